@@ -1,0 +1,18 @@
+#pragma once
+
+#include "app/ioerror.h"
+
+#include <QByteArrayView>
+#include <QString>
+
+namespace zel {
+
+// Replaces the content of path with data, or leaves the file as it was.
+// The bytes go to a new file beside the target, which replaces it only once
+// every byte is written and flushed; a symbolic link is followed, and an
+// existing target keeps its permission bits. A target the caller may not
+// write (read-only, a directory, no right) fails with FileAccessDenied
+// before anything is written.
+IoError replaceFileContents(const QString &path, QByteArrayView data);
+
+} // namespace zel

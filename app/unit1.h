@@ -1,0 +1,3 @@
+#pragma once
+#include <QWidget>
+class TForm1 : public QWidget { Q_OBJECT };

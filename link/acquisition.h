@@ -1,0 +1,49 @@
+#pragma once
+
+#include "link/portlink.h"
+
+#include <QObject>
+#include <QTimer>
+#include <array>
+#include <cstdint>
+
+namespace zel {
+
+inline constexpr uint8_t CmdGetI2C = 0x17;
+inline constexpr uint8_t CmdStart = 0x55;
+inline constexpr size_t CaptureSize = 2048;
+
+// "Get I2C" and "Start": sends the commands and collects the board's reply
+// for about one second. Timer2 (500 ms) counts the phases in Tag, Timer1
+// (10 ms) polls the input; the second Timer2 tick after the last "Get I2C"
+// stops both and emits captureEnded().
+class Acquisition : public QObject {
+    Q_OBJECT
+public:
+    enum class Phase { Idle, Waiting, Collecting, Restarted, Done };
+
+    explicit Acquisition(PortLink &link, QObject *parent = nullptr);
+
+    void getI2C(); // "Get I2C"
+    void start();  // "Start"
+
+    void Timer1Timer();
+    void Timer2Timer();
+
+    Phase phase() const;
+
+    std::array<uint8_t, CaptureSize> CaptureBuffer{};
+    uint32_t CaptureCount = 0;
+    QTimer Timer1;
+    QTimer Timer2;
+    int Tag = 0; // Timer2's phase counter
+
+Q_SIGNALS:
+    void captureEnded();
+
+private:
+    static void enable(QTimer &timer);
+    PortLink &m_link;
+};
+
+} // namespace zel

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "app/ioerror.h"
+
+#include <QString>
+#include <cstdint>
+#include <span>
+
+namespace zel {
+
+// Writes the bytes of a conversation to path, raw, with no header. A save
+// that fails leaves an existing file as it was.
+IoError saveConversation(const QString &path, std::span<const uint8_t> bytes);
+
+} // namespace zel

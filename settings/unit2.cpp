@@ -1,0 +1,1 @@
+#include "settings/unit2.h"
