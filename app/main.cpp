@@ -1,1 +1,17 @@
-int main() { return 0; }
+#include "app/unit1.h"
+
+#include <QApplication>
+#include <QIcon>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QIcon icon;
+    icon.addFile(QStringLiteral(":/icons/zelvanor-16.png"));
+    icon.addFile(QStringLiteral(":/icons/zelvanor-32.png"));
+    QApplication::setWindowIcon(icon);
+
+    TForm1 Form1(QCoreApplication::applicationFilePath());
+    Form1.show();
+    return app.exec();
+}

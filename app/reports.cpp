@@ -1,1 +1,25 @@
 #include "app/reports.h"
+
+#include "link/portlink.h"
+
+#include <QMessageBox>
+
+namespace zel {
+
+void showIoFailureReport(QWidget *parent, const IoError &error, const QString &applicationTitle)
+{
+    QMessageBox box(QMessageBox::Critical, applicationTitle, error.message() + QLatin1Char('.'),
+                    QMessageBox::Ok, parent);
+    box.exec();
+}
+
+void showPortFailure(const QString &portName)
+{
+    // No parent: the box stands centred on the screen, also before the main
+    // window is shown.
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), portFailureText(portName),
+                    QMessageBox::Ok);
+    box.exec();
+}
+
+} // namespace zel

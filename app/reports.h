@@ -1,1 +1,18 @@
 #pragma once
+
+#include "app/ioerror.h"
+
+#include <QString>
+
+class QWidget;
+
+namespace zel {
+
+// The I/O failure report: the message with a full stop, the application
+// title as caption, the stop icon and one "OK" button. Modal.
+void showIoFailureReport(QWidget *parent, const IoError &error, const QString &applicationTitle);
+
+// The message of a port that cannot be opened, centred on the screen.
+void showPortFailure(const QString &portName);
+
+} // namespace zel

@@ -1,1 +1,187 @@
 #include "app/unit1.h"
+
+#include "analysis/decoder.h"
+#include "analysis/listing.h"
+#include "app/apptitle.h"
+#include "app/config.h"
+#include "app/reports.h"
+#include "settings/conversationfile.h"
+#include "settings/unit2.h"
+#include "ui_unit1.h"
+
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+
+namespace {
+
+QString listingText(size_t line)
+{
+    const std::string_view s = zel::FirmwareListing[line];
+    return QString::fromLatin1(s.data(), qsizetype(s.size()));
+}
+
+void setLabelColour(QLabel *label, const zel::Rgb &c)
+{
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, QColor(c.red, c.green, c.blue));
+    label->setPalette(p);
+}
+
+void setCaption(QLabel *label, const QString &text)
+{
+    label->setText(text);
+    label->adjustSize(); // the labels size themselves to their text
+}
+
+} // namespace
+
+TForm1::TForm1(const QString &executablePath, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                          | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      ConfigPath(zel::configPathFor(executablePath)),
+      ApplicationTitle(zel::applicationTitle(executablePath)),
+      Link(QFileInfo(executablePath).absolutePath()),
+      Acquisition(Link),
+      ui(std::make_unique<Ui::TForm1>())
+{
+    ui->setupUi(this);
+    setFixedSize(size());
+
+    // The view starts with the listing and three empty lines; one listing
+    // line stays one line of the view, so line j is always listing line j.
+    QStringList lines;
+    lines.reserve(int(zel::ListingLines) + 3);
+    for (size_t j = 0; j < zel::ListingLines; ++j)
+        lines << listingText(j);
+    lines << QString() << QString() << QString();
+    ui->RichEdit2->setPlainText(lines.join(QLatin1Char('\n')));
+
+    SaveDialog1 = new QFileDialog(this);
+    SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
+    SaveDialog1->setFileMode(QFileDialog::AnyFile);
+    SaveDialog1->setOptions(QFileDialog::DontConfirmOverwrite | QFileDialog::DontUseNativeDialog);
+
+    connect(ui->Zapisz, &QToolButton::clicked, this, &TForm1::ZapiszClick);
+    connect(ui->Ustawienia, &QPushButton::clicked, this, &TForm1::UstawieniaClick);
+    connect(ui->Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    connect(ui->Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+    connect(&Acquisition, &zel::Acquisition::captureEnded, this, &TForm1::DecodeDump);
+
+    FormCreate();
+    FormUstaw = new TFormUstaw(this);
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::FormCreate()
+{
+    if (!LoadConfig())
+        return; // the tool runs without a port
+    OpenPort();
+}
+
+bool TForm1::LoadConfig()
+{
+    if (const zel::IoError error = zel::readConfigFile(ConfigPath, PortNumber)) {
+        reportIoFailure(error);
+        return false;
+    }
+    return true;
+}
+
+void TForm1::reportIoFailure(const zel::IoError &error)
+{
+    zel::showIoFailureReport(isVisible() ? this : nullptr, error, ApplicationTitle);
+}
+
+void TForm1::OpenPort()
+{
+    if (!Link.OpenPort(PortNumber))
+        zel::showPortFailure(Link.PortName());
+}
+
+void TForm1::closeEvent(QCloseEvent *event)
+{
+    FormCloseQuery();
+    // Closing the main window ends the program, also while the settings
+    // window is open.
+    FormUstaw->hide();
+    event->accept();
+}
+
+void TForm1::FormCloseQuery()
+{
+    Link.ClosePort();
+}
+
+void TForm1::UstawieniaClick()
+{
+    if (!LoadConfig())
+        return;
+    FormUstaw->showFor(PortNumber);
+}
+
+void TForm1::ZapiszClick()
+{
+    if (SaveDialog1->exec() != QDialog::Accepted || SaveDialog1->selectedFiles().isEmpty())
+        return;
+    const QString name = SaveDialog1->selectedFiles().constFirst();
+    SaveDialog1->selectFile(name); // offered again at the next save
+    const std::span<const uint8_t> bytes(Acquisition.CaptureBuffer.data(), Acquisition.CaptureCount);
+    if (const zel::IoError error = zel::saveConversation(name, bytes))
+        reportIoFailure(error);
+}
+
+void TForm1::Button1Click()
+{
+    Acquisition.getI2C();
+}
+
+void TForm1::Button2Click()
+{
+    Acquisition.start();
+}
+
+void TForm1::DecodeDump()
+{
+    const zel::DecodedDump d = zel::decodeDump(
+        std::span<const uint8_t, zel::dump::Size>(Acquisition.CaptureBuffer.data(), zel::dump::Size));
+    ui->RichEdit1->setPlainText(d.events.join(QLatin1Char('\n')));
+    DevicePC = d.devicePC;
+    ShowListingTrace();
+    setCaption(ui->L_R19, d.r19);
+    setCaption(ui->L_R20, d.r20);
+    setCaption(ui->L_R21, d.r21);
+    setCaption(ui->Label2, d.verdict);
+    setLabelColour(ui->Label2, d.verdictColour);
+}
+
+void TForm1::ShowListingTrace()
+{
+    const zel::ListingTrace trace = zel::traceListing(DevicePC);
+    QTextDocument *doc = ui->RichEdit2->document();
+    QTextCursor cursor(doc);
+    cursor.beginEditBlock();
+    // Every listing line is put back as the listing has it; only lines that
+    // differ (the earlier mark, the new one) are touched.
+    QTextBlock block = doc->begin();
+    for (int j = 0; j < int(zel::ListingLines) && block.isValid(); ++j, block = block.next()) {
+        const QString want = j == trace.markedLine ? trace.markedText : listingText(size_t(j));
+        if (block.text() == want)
+            continue;
+        cursor.setPosition(block.position());
+        cursor.setPosition(block.position() + block.length() - 1, QTextCursor::KeepAnchor);
+        cursor.insertText(want, QTextCharFormat());
+    }
+    cursor.endEditBlock();
+    if (trace.markedLine >= 0) {
+        // The marked line goes to the top, as far as the view can scroll.
+        QScrollBar *bar = ui->RichEdit2->verticalScrollBar();
+        bar->setValue(std::min(trace.markedLine, bar->maximum()));
+    }
+    setCaption(ui->Label1, trace.caption);
+}

@@ -1,3 +1,55 @@
 #pragma once
+
+#include "app/ioerror.h"
+#include "link/acquisition.h"
+#include "link/portlink.h"
+
+#include <QString>
 #include <QWidget>
-class TForm1 : public QWidget { Q_OBJECT };
+#include <cstdint>
+#include <memory>
+
+class QFileDialog;
+class TFormUstaw;
+namespace Ui { class TForm1; }
+
+// The main window: four buttons, the event list, the registers, the
+// checksum verdict and the firmware listing traced by the program counter.
+class TForm1 : public QWidget {
+    Q_OBJECT
+public:
+    // executablePath locates Config.ini and the ports folder beside it and
+    // gives the title of the failure reports. Construction runs FormCreate,
+    // whose messages come before the window is shown.
+    explicit TForm1(const QString &executablePath, QWidget *parent = nullptr);
+    ~TForm1() override;
+
+    void OpenPort();
+    // Reads Config.ini into PortNumber; a failure is reported and returned.
+    bool LoadConfig();
+    void reportIoFailure(const zel::IoError &error);
+
+    uint8_t PortNumber = 0;
+    uint16_t DevicePC = 0;
+    QString ConfigPath;
+    QString ApplicationTitle;
+    zel::PortLink Link;
+    zel::Acquisition Acquisition;
+    TFormUstaw *FormUstaw = nullptr;
+    QFileDialog *SaveDialog1 = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void FormCreate();
+    void FormCloseQuery();
+    void UstawieniaClick();
+    void ZapiszClick();
+    void Button1Click();
+    void Button2Click();
+    void DecodeDump();
+    void ShowListingTrace();
+
+    std::unique_ptr<Ui::TForm1> ui;
+};

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Draws the tool's pictures with ImageMagick; the PNGs are kept in the
+# repository, so this runs only when a picture changes.
+set -euo pipefail
+cd "$(dirname "$0")"
+font=DejaVu-Sans-Bold
+
+# I²C over BUS, grey lettering on a light face: 32 and 16 pixels.
+convert -size 32x32 xc:'#f0f0f0' -fill '#9a9a9a' -draw 'rectangle 0,0 31,31' \
+  -fill '#f4f4f4' -draw 'rectangle 1,1 30,30' -fill '#606060' -font $font \
+  -pointsize 13 -annotate +3+14 'I' -pointsize 8 -annotate +8+8 '2' -pointsize 13 -annotate +14+14 'C' \
+  -fill '#707070' -draw 'rectangle 3,17 28,17' -pointsize 11 -annotate +3+29 'BUS' \
+  -type TrueColor PNG24:zelvanor-32.png
+convert -size 16x16 xc:'#f4f4f4' -fill '#606060' -font $font \
+  -pointsize 8 -annotate +1+7 'I' -pointsize 5 -annotate +4+4 '2' -pointsize 8 -annotate +7+7 'C' \
+  -fill '#707070' -draw 'line 1,8 14,8' -pointsize 6 -annotate +0+15 'BUS' \
+  -type TrueColor PNG24:zelvanor-16.png
+
+# A diskette, 22 by 20: dark body, metal shutter, white label.
+convert -size 22x20 xc:none -fill '#203a80' -draw 'roundrectangle 1,0 20,19 1,1' \
+  -fill '#c8c8d0' -draw 'rectangle 5,0 16,6' -fill '#203a80' -draw 'rectangle 12,1 14,5' \
+  -fill '#f8f8f8' -draw 'rectangle 4,10 17,19' -fill '#9090a0' -draw 'line 6,13 15,13' -draw 'line 6,16 15,16' \
+  PNG32:diskette.png
+
+# The settings window's buttons: a green tick and a red cross, 18 by 18.
+convert -size 18x18 xc:none -stroke '#008000' -strokewidth 3 -fill none \
+  -draw 'polyline 3,9 7,13 15,4' PNG32:ok.png
+convert -size 18x18 xc:none -stroke '#c00000' -strokewidth 3 \
+  -draw 'line 4,4 14,14' -draw 'line 14,4 4,14' PNG32:cancel.png
