@@ -1,1 +1,64 @@
 #include "link/portlink.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <sys/stat.h>
+#include <utility>
+
+namespace zel {
+
+PortLink::PortLink(QString directory)
+    : m_directory(std::move(directory))
+{
+}
+
+QString PortLink::devicePath(uint8_t portNumber) const
+{
+    if (portNumber == 0)
+        return {};
+    const QString own = m_directory + QStringLiteral("/ports/COM") + QString::number(portNumber);
+    // A link that points nowhere still names this port: the open then fails
+    // with the port message instead of reaching some unrelated /dev/ttyS.
+    struct stat st{};
+    if (lstat(QFile::encodeName(own).constData(), &st) == 0)
+        return own;
+    return QStringLiteral("/dev/ttyS") + QString::number(portNumber - 1);
+}
+
+bool PortLink::OpenPort(uint8_t portNumber)
+{
+    ClosePort();
+    m_portName = QStringLiteral("COM") + QString::number(portNumber);
+    const QString device = devicePath(portNumber);
+    return !device.isEmpty() && m_port.open(device);
+}
+
+void PortLink::ClosePort()
+{
+    m_port.close();
+}
+
+void PortLink::SendCommand(uint8_t command)
+{
+    CommandByte = command;
+    m_port.send(&CommandByte, 1);
+}
+
+void PortLink::ReadAvailable(uint32_t max)
+{
+    const size_t waiting = m_port.waiting();
+    if (waiting == 0) {
+        RxCount = 0;
+        return;
+    }
+    const size_t want = std::min({size_t(max), waiting, RxBuffer.size()});
+    RxCount = uint32_t(m_port.read(RxBuffer.data(), want));
+}
+
+QString portFailureText(const QString &portName)
+{
+    return QStringLiteral("Niewłaściwa nazwa portu ") + portName + QStringLiteral(" lub jest on aktywny ");
+}
+
+} // namespace zel

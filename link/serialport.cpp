@@ -1,1 +1,200 @@
 #include "link/serialport.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace zel {
+
+namespace {
+
+// Errors after which the device is no longer there: a USB adapter pulled
+// out, a pseudo-terminal whose other side has closed.
+bool isGoneError(int err)
+{
+    return err == EIO || err == ENXIO || err == ENODEV || err == EBADF;
+}
+
+int64_t monotonicMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+// Without flow control a command leaves a real UART within a character time;
+// only a pseudo-terminal whose reader stopped can hold it back, and the
+// user-interface thread must not hang on that.
+constexpr int WriteGiveUpMs = 1000;
+
+} // namespace
+
+SerialPort::~SerialPort()
+{
+    close();
+}
+
+void SerialPort::makeLine(termios &t)
+{
+    cfmakeraw(&t);
+    t.c_cflag &= ~tcflag_t(CSIZE | CRTSCTS | PARENB | PARODD | CSTOPB);
+    t.c_cflag |= CS8 | PARENB | PARODD | CSTOPB | CLOCAL | CREAD;
+    // Every byte is delivered as received: parity is generated on output but
+    // a character with a line error is neither dropped, marked nor stripped.
+    t.c_iflag &= ~tcflag_t(IXON | IXOFF | IXANY | INPCK | IGNPAR | PARMRK | ISTRIP
+                           | IGNBRK | BRKINT | INLCR | IGNCR | ICRNL);
+    t.c_oflag &= ~tcflag_t(OPOST);
+    t.c_cc[VMIN] = 0;
+    t.c_cc[VTIME] = 0;
+    cfsetispeed(&t, B19200);
+    cfsetospeed(&t, B19200);
+}
+
+bool SerialPort::open(const QString &device)
+{
+    close();
+    m_gone = false;
+    m_error = 0;
+
+    const QByteArray path = QFile::encodeName(device);
+    const int fd = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        m_error = errno;
+        return false;
+    }
+    auto fail = [&](int err) {
+        ::close(fd);
+        m_error = err;
+        return false;
+    };
+
+    struct stat st{};
+    if (fstat(fd, &st) != 0)
+        return fail(errno);
+    if (!S_ISCHR(st.st_mode))
+        return fail(ENOTTY);
+    termios t{};
+    if (tcgetattr(fd, &t) != 0)
+        return fail(errno);
+    // The lock keeps a second open out even for root, whom TIOCEXCL lets through.
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0)
+        return fail(errno == EWOULDBLOCK ? EBUSY : errno);
+    if (ioctl(fd, TIOCEXCL) != 0)
+        return fail(errno);
+
+    makeLine(t);
+    tcsetattr(fd, TCSANOW, &t);
+    // A pseudo-terminal has no modem lines and answers ENOTTY.
+    int lines = TIOCM_DTR | TIOCM_RTS;
+    ioctl(fd, TIOCMBIS, &lines);
+
+    m_fd = fd;
+    return true;
+}
+
+void SerialPort::close()
+{
+    if (m_fd < 0)
+        return;
+    // The exclusive flag belongs to the terminal, not to this descriptor; it
+    // would outlive the close while another holder (a simulator) keeps the
+    // terminal open, and lock out the next unprivileged open.
+    ioctl(m_fd, TIOCNXCL);
+    ::close(m_fd);
+    m_fd = -1;
+}
+
+void SerialPort::lost(int err)
+{
+    m_error = err;
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    m_gone = true;
+}
+
+void SerialPort::send(const uint8_t *data, size_t count)
+{
+    if (m_fd < 0)
+        return;
+    const int64_t giveUp = monotonicMs() + WriteGiveUpMs;
+    size_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::write(m_fd, data + done, count - done);
+        if (n > 0) {
+            done += size_t(n);
+            continue;
+        }
+        const int err = n < 0 ? errno : EAGAIN;
+        if (err == EINTR)
+            continue;
+        if (err != EAGAIN) {
+            if (isGoneError(err))
+                lost(err);
+            return;
+        }
+        const int64_t left = giveUp - monotonicMs();
+        if (left <= 0)
+            return;
+        pollfd p{m_fd, POLLOUT, 0};
+        if (poll(&p, 1, int(std::min<int64_t>(left, 50))) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+            lost(EIO);
+            return;
+        }
+    }
+    while (tcdrain(m_fd) != 0) {
+        if (errno == EINTR)
+            continue;
+        if (isGoneError(errno))
+            lost(errno);
+        return;
+    }
+}
+
+size_t SerialPort::waiting()
+{
+    if (m_fd < 0)
+        return 0;
+    // A hang-up shows at once in poll, without waiting for a read to fail.
+    pollfd p{m_fd, POLLIN, 0};
+    if (poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+        lost(EIO);
+        return 0;
+    }
+    int count = 0;
+    if (ioctl(m_fd, FIONREAD, &count) != 0) {
+        if (isGoneError(errno))
+            lost(errno);
+        return 0;
+    }
+    return count > 0 ? size_t(count) : 0;
+}
+
+size_t SerialPort::read(uint8_t *buffer, size_t max)
+{
+    const size_t want = std::min(max, waiting());
+    if (want == 0)
+        return 0;
+    for (;;) {
+        const ssize_t n = ::read(m_fd, buffer, want);
+        if (n > 0)
+            return size_t(n);
+        if (n < 0 && errno == EINTR)
+            continue;
+        // Bytes were waiting, so an end of file means the line hung up.
+        if (n == 0 || isGoneError(errno))
+            lost(n == 0 ? EIO : errno);
+        return 0;
+    }
+}
+
+} // namespace zel

@@ -7,7 +7,7 @@ build=${BUILD_DIR:-$root/build}
 "$root/scripts/install-deps.sh"
 BUILD_DIR=$build "$root/scripts/build.sh"
 
-"$build/sim/zelvanor-sim" --link "$build/ports/COM1" "$@" &
+"$build/zelvanor-sim" "$@" &
 sim=$!
 trap 'kill $sim 2>/dev/null; wait $sim 2>/dev/null || true' EXIT
 for _ in $(seq 50); do [ -e "$build/ports/COM1" ] && break; sleep 0.1; done
