@@ -26,6 +26,9 @@ struct ListingTrace {
 
 ListingTrace traceListing(uint16_t devicePC);
 
+// The unmarked listing as text lines, built once and shared by every copy.
+const QStringList &firmwareListingLines();
+
 // The 232 listing lines as the view holds them after the trace.
 QStringList tracedListing(uint16_t devicePC);
 
