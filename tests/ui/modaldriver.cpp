@@ -35,6 +35,6 @@ void ModalDriver::poll()
         }
         auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
         edit->setText(name);
-        dialog->accept();
+        QMetaObject::invokeMethod(dialog, "accept");
     }
 }

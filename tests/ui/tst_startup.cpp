@@ -1,6 +1,7 @@
 // Start-up of the main window: Config.ini read, port opened, and the
 // messages that come before the window, in their order.
 #include "app/unit1.h"
+#include "fakeport.h"
 #include "modaldriver.h"
 
 #include <QFile>
@@ -10,27 +11,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <fcntl.h>
-#include <stdlib.h>
-#include <unistd.h>
-
-namespace {
-
-// A pseudo-terminal published as ports/COM1 in dir, standing for a board.
-struct FakePort {
-    int master = -1;
-    explicit FakePort(const QString &dir)
-    {
-        master = posix_openpt(O_RDWR | O_NOCTTY);
-        grantpt(master);
-        unlockpt(master);
-        QDir(dir).mkpath(QStringLiteral("ports"));
-        QFile::link(QString::fromLocal8Bit(ptsname(master)), dir + QStringLiteral("/ports/COM1"));
-    }
-    ~FakePort() { ::close(master); }
-};
-
-} // namespace
 
 class tst_Startup : public QObject {
     Q_OBJECT
@@ -69,7 +49,7 @@ void tst_Startup::configAndPort()
     QFETCH(int, portNumber);
 
     QTemporaryDir dir;
-    FakePort port(dir.path());
+    FakePort port(dir.path(), 1);
     if (config != "<none>") {
         QFile f(dir.filePath(QStringLiteral("Config.ini")));
         QVERIFY(f.open(QIODevice::WriteOnly));
@@ -125,7 +105,7 @@ void tst_Startup::commandsWithoutPortGoNowhere()
 void tst_Startup::closingReleasesPort()
 {
     QTemporaryDir dir;
-    FakePort port(dir.path());
+    FakePort port(dir.path(), 1);
     QFile f(dir.filePath(QStringLiteral("Config.ini")));
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write("1\r\n");

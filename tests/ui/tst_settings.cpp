@@ -1,0 +1,283 @@
+// The settings window: preselection from Config.ini, OK with and without a
+// change, Cancel, a second opening, and the failures of the file.
+#include "app/unit1.h"
+#include "fakeport.h"
+#include "modaldriver.h"
+#include "settings/unit2.h"
+#include "unprivileged.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+QString portText(int n)
+{
+    return QString::fromUtf8("Niewłaściwa nazwa portu COM%1 lub jest on aktywny ").arg(n);
+}
+
+// A tool started from dir with a given Config.ini, and its settings window.
+struct Tool {
+    QTemporaryDir dir;
+    ModalDriver driver;
+    std::unique_ptr<TForm1> form;
+
+    explicit Tool(const QByteArray &config)
+    {
+        writeFile(configPath(), config);
+    }
+    void start()
+    {
+        form = std::make_unique<TForm1>(dir.filePath(QStringLiteral("zelvanor")));
+        form->show();
+    }
+    QString configPath() const { return dir.filePath(QStringLiteral("Config.ini")); }
+    QComboBox *combo() const { return form->FormUstaw->findChild<QComboBox *>(QStringLiteral("CBCom")); }
+    void click(QWidget *window, const char *name) const
+    {
+        window->findChild<QAbstractButton *>(QLatin1String(name))->click();
+    }
+    void openSettings() const { click(form.get(), "Ustawienia"); }
+    void ok() const { click(form->FormUstaw, "BBOK"); }
+    void cancel() const { click(form->FormUstaw, "BBCancel"); }
+};
+
+} // namespace
+
+class tst_Settings : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void opensWithPortFromFile_data();
+    void opensWithPortFromFile();
+    void okWithoutChangeSavesAndKeepsPort();
+    void okWithChangeReopensAndSaves();
+    void okWithNoSelectionChoosesCom0();
+    void typedTextSelectsOnlyWhenItNamesAnItem_data();
+    void typedTextSelectsOnlyWhenItNamesAnItem();
+    void cancelChangesNothing();
+    void secondOpeningResetsSelection();
+    void missingConfigKeepsWindowClosed();
+    void escapeClicksNothing();
+    void readOnlyConfigOpensButCannotSave();
+    void unreadableConfigKeepsWindowClosed();
+};
+
+void tst_Settings::opensWithPortFromFile_data()
+{
+    QTest::addColumn<QByteArray>("config");
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("5") << QByteArray("5\r\n") << 4 << "COM5";
+    QTest::newRow("32") << QByteArray("32\r\n") << 31 << "COM32";
+    // No selection; the field keeps the layout's text.
+    QTest::newRow("0") << QByteArray("0\r\n") << -1 << "COM1";
+    QTest::newRow("40") << QByteArray("40\r\n") << -1 << "COM1";
+}
+
+void tst_Settings::opensWithPortFromFile()
+{
+    QFETCH(QByteArray, config);
+    QFETCH(int, selected);
+    QFETCH(QString, text);
+
+    Tool tool(config);
+    tool.start();
+    QVERIFY(tool.form->FormUstaw->isHidden());
+    tool.openSettings();
+    QVERIFY(tool.form->FormUstaw->isVisible());
+    QVERIFY(!tool.form->FormUstaw->isModal());
+    QCOMPARE(tool.form->FormUstaw->windowTitle(), QStringLiteral("Ustawienia"));
+    QCOMPARE(tool.form->FormUstaw->selectedIndex(), selected);
+    QCOMPARE(tool.combo()->currentText(), text);
+    QCOMPARE(tool.combo()->count(), 32);
+}
+
+void tst_Settings::okWithoutChangeSavesAndKeepsPort()
+{
+    // COM5 has no device: a reopen would show the port message again.
+    Tool tool("  5\r\nrest of the file\r\n");
+    tool.start();
+    QCOMPARE(tool.driver.boxes.size(), 1);
+    tool.openSettings();
+    tool.ok();
+    QCOMPARE(tool.driver.boxes.size(), 1);
+    QCOMPARE(readAll(tool.configPath()), QByteArray("5\r\n"));
+    QVERIFY(tool.form->FormUstaw->isHidden());
+}
+
+void tst_Settings::okWithChangeReopensAndSaves()
+{
+    Tool tool("5\r\n");
+    FakePort port7(tool.dir.path(), 7);
+    tool.start();
+    tool.openSettings();
+    tool.combo()->setCurrentIndex(6);
+    tool.ok();
+    QCOMPARE(tool.driver.boxes.size(), 1); // COM5 at start-up only
+    QVERIFY(tool.form->Link.isOpen());
+    QCOMPARE(tool.form->Link.PortName(), QStringLiteral("COM7"));
+    QCOMPARE(int(tool.form->PortNumber), 7);
+    QCOMPARE(readAll(tool.configPath()), QByteArray("7\r\n"));
+    QVERIFY(tool.form->FormUstaw->isHidden());
+}
+
+void tst_Settings::okWithNoSelectionChoosesCom0()
+{
+    Tool tool("40\r\n");
+    tool.start();
+    tool.openSettings();
+    tool.ok();
+    QCOMPARE(tool.driver.boxes.size(), 2);
+    QCOMPARE(tool.driver.boxes.last().text, portText(0));
+    QCOMPARE(int(tool.form->PortNumber), 0);
+    QCOMPARE(readAll(tool.configPath()), QByteArray("0\r\n"));
+    QVERIFY(tool.form->FormUstaw->isHidden());
+}
+
+void tst_Settings::typedTextSelectsOnlyWhenItNamesAnItem_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QByteArray>("saved");
+
+    QTest::newRow("an item") << "COM12" << QByteArray("12\r\n");
+    QTest::newRow("an item in lower case") << "com3" << QByteArray("3\r\n");
+    QTest::newRow("no item") << "ttyUSB0" << QByteArray("0\r\n");
+    QTest::newRow("beyond the list") << "COM33" << QByteArray("0\r\n");
+}
+
+void tst_Settings::typedTextSelectsOnlyWhenItNamesAnItem()
+{
+    QFETCH(QString, typed);
+    QFETCH(QByteArray, saved);
+
+    Tool tool("0\r\n");
+    tool.start();
+    tool.openSettings();
+    QLineEdit *edit = tool.combo()->lineEdit();
+    edit->selectAll();
+    QTest::keyClicks(edit, typed);
+    tool.ok();
+    QCOMPARE(readAll(tool.configPath()), saved);
+}
+
+void tst_Settings::cancelChangesNothing()
+{
+    Tool tool("5\r\n");
+    tool.start();
+    tool.openSettings();
+    tool.combo()->setCurrentIndex(1);
+    tool.cancel();
+    QVERIFY(tool.form->FormUstaw->isHidden());
+    QCOMPARE(int(tool.form->PortNumber), 5);
+    QCOMPARE(readAll(tool.configPath()), QByteArray("5\r\n"));
+    QCOMPARE(tool.driver.boxes.size(), 1);
+    tool.openSettings();
+    QCOMPARE(tool.form->FormUstaw->selectedIndex(), 4);
+}
+
+void tst_Settings::secondOpeningResetsSelection()
+{
+    Tool tool("5\r\n");
+    tool.start();
+    tool.openSettings();
+    tool.combo()->setCurrentIndex(9);
+    writeFile(tool.configPath(), "3\r\n"); // edited by hand meanwhile
+    tool.openSettings();
+    QVERIFY(tool.form->FormUstaw->isVisible());
+    QCOMPARE(tool.form->FormUstaw->selectedIndex(), 2);
+    // From a selection to none: both the selection and the text go.
+    writeFile(tool.configPath(), "0\r\n");
+    tool.openSettings();
+    QCOMPARE(tool.form->FormUstaw->selectedIndex(), -1);
+    QCOMPARE(tool.combo()->currentText(), QString());
+}
+
+void tst_Settings::missingConfigKeepsWindowClosed()
+{
+    Tool tool("5\r\n");
+    tool.start();
+    tool.openSettings();
+    QFile::remove(tool.configPath());
+    tool.cancel();
+    tool.openSettings();
+    QVERIFY(tool.form->FormUstaw->isHidden());
+    QCOMPARE(tool.driver.boxes.last().text, QStringLiteral("File not found."));
+    QCOMPARE(tool.driver.boxes.last().caption, QStringLiteral("zelvanor"));
+
+    // A window that was open when the file went can still write it anew.
+    writeFile(tool.configPath(), "5\r\n");
+    tool.openSettings();
+    QFile::remove(tool.configPath());
+    tool.ok();
+    QCOMPARE(readAll(tool.configPath()), QByteArray("5\r\n"));
+}
+
+void tst_Settings::escapeClicksNothing()
+{
+    Tool tool("5\r\n");
+    tool.start();
+    tool.openSettings();
+    tool.combo()->setCurrentIndex(2);
+    QTest::keyClick(tool.form->FormUstaw, Qt::Key_Escape);
+    QVERIFY(tool.form->FormUstaw->isVisible());
+    QCOMPARE(readAll(tool.configPath()), QByteArray("5\r\n"));
+    // Enter clicks OK, the default button.
+    QTest::keyClick(tool.form->FormUstaw, Qt::Key_Return);
+    QVERIFY(tool.form->FormUstaw->isHidden());
+    QCOMPARE(readAll(tool.configPath()), QByteArray("3\r\n"));
+}
+
+void tst_Settings::readOnlyConfigOpensButCannotSave()
+{
+    ZEL_RUN_UNPRIVILEGED();
+    Tool tool("5\r\n");
+    FakePort port7(tool.dir.path(), 7);
+    QVERIFY(QFile::setPermissions(tool.configPath(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    tool.start();
+    tool.openSettings();
+    QVERIFY(tool.form->FormUstaw->isVisible());
+    tool.combo()->setCurrentIndex(6);
+    tool.ok();
+    // The new port is in use, the save failed and the window stays open.
+    QCOMPARE(tool.form->Link.PortName(), QStringLiteral("COM7"));
+    QVERIFY(tool.form->Link.isOpen());
+    QCOMPARE(tool.driver.boxes.last().text, QStringLiteral("File access denied."));
+    QVERIFY(tool.form->FormUstaw->isVisible());
+    QCOMPARE(readAll(tool.configPath()), QByteArray("5\r\n"));
+    tool.cancel();
+    QVERIFY(tool.form->FormUstaw->isHidden());
+}
+
+void tst_Settings::unreadableConfigKeepsWindowClosed()
+{
+    ZEL_RUN_UNPRIVILEGED();
+    Tool tool("5\r\n");
+    QVERIFY(QFile::setPermissions(tool.configPath(), QFile::WriteOwner));
+    tool.start();
+    QCOMPARE(tool.driver.boxes.size(), 1);
+    QCOMPARE(tool.driver.boxes.last().text, QStringLiteral("File access denied."));
+    QVERIFY(!tool.form->Link.isOpen());
+    tool.openSettings();
+    QCOMPARE(tool.driver.boxes.size(), 2);
+    QVERIFY(tool.form->FormUstaw->isHidden());
+}
+
+QTEST_MAIN(tst_Settings)
+#include "tst_settings.moc"
