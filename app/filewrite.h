@@ -10,9 +10,12 @@ namespace zel {
 // Replaces the content of path with data, or leaves the file as it was.
 // The bytes go to a new file beside the target, which replaces it only once
 // every byte is written and flushed; a symbolic link is followed, and an
-// existing target keeps its permission bits. A target the caller may not
-// write (read-only, a directory, no right) fails with FileAccessDenied
-// before anything is written.
+// existing target keeps its permission bits and owner. A target the caller
+// may not write (read-only, a directory, no right) fails with
+// FileAccessDenied before anything is written. Where no file can take the
+// target's place (a device or pipe, a directory that takes no new names, an
+// owner the caller cannot give away) the target is written in place, and a
+// failure there may leave it short.
 IoError replaceFileContents(const QString &path, QByteArrayView data);
 
 } // namespace zel

@@ -1,0 +1,350 @@
+#include "app/config.h"
+#include "app/filewrite.h"
+#include "settings/conversationfile.h"
+#include "unprivileged.h"
+
+#include <QDir>
+#include <QFile>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+#include <vector>
+
+using zel::IoError;
+
+namespace zel {
+// Lets a failed comparison show the two outcomes.
+char *toString(const IoError &e)
+{
+    return QTest::toString(e ? QStringLiteral("%1 (%2)").arg(e.message()).arg(int(e.code)) : QStringLiteral("no error"));
+}
+} // namespace zel
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY2(f.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(f.errorString()));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+QStringList entries(const QString &dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                               QDir::Name);
+}
+
+struct stat statOf(const QString &path)
+{
+    struct stat st = {};
+    ::lstat(QFile::encodeName(path).constData(), &st);
+    return st;
+}
+
+QByteArray c(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+std::vector<uint8_t> allByteValues(size_t size)
+{
+    std::vector<uint8_t> bytes(size);
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = uint8_t(i * 7 + i / 256);
+    return bytes;
+}
+
+QByteArray asBytes(const std::vector<uint8_t> &v)
+{
+    return QByteArray(reinterpret_cast<const char *>(v.data()), qsizetype(v.size()));
+}
+
+} // namespace
+
+class tst_FileWrite : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void newAndExistingFiles();
+    void ownerKept();
+    void symbolicLinks();
+    void failures_data();
+    void failures();
+    void longName();
+    void specialFiles();
+    void diskFull_data();
+    void diskFull();
+    void readOnlyFile();
+    void readOnlyDirectory();
+    void conversation_data();
+    void conversation();
+    void conversationReadOnly();
+};
+
+void tst_FileWrite::newAndExistingFiles()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.bin"));
+
+    const mode_t oldMask = ::umask(027);
+    const auto restore = qScopeGuard([&] { ::umask(oldMask); });
+    QCOMPARE(zel::replaceFileContents(path, "first"), IoError{});
+    QCOMPARE(readAll(path), QByteArray("first"));
+    QCOMPARE(statOf(path).st_mode & 07777, mode_t(0640));
+
+    QVERIFY(::chmod(c(path).constData(), 0604) == 0);
+    QCOMPARE(zel::replaceFileContents(path, "second, longer"), IoError{});
+    QCOMPARE(readAll(path), QByteArray("second, longer"));
+    QCOMPARE(statOf(path).st_mode & 07777, mode_t(0604));
+
+    QCOMPARE(zel::replaceFileContents(path, QByteArrayView()), IoError{});
+    QCOMPARE(statOf(path).st_size, off_t(0));
+    QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("out.bin")});
+}
+
+void tst_FileWrite::ownerKept()
+{
+    if (!zel::test::runningAsRoot())
+        QSKIP("only root may hand a file to another user");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Config.ini"));
+    writeFile(path, "1\r\n");
+    QVERIFY(::chown(c(path).constData(), 65534, 65534) == 0);
+    QVERIFY(::chmod(c(path).constData(), 0600) == 0);
+
+    QCOMPARE(zel::writeConfigFile(path, 2), IoError{});
+    QCOMPARE(readAll(path), QByteArray("2\r\n"));
+    const struct stat st = statOf(path);
+    QCOMPARE(st.st_uid, uid_t(65534));
+    QCOMPARE(st.st_gid, gid_t(65534));
+    QCOMPARE(st.st_mode & 07777, mode_t(0600));
+}
+
+void tst_FileWrite::symbolicLinks()
+{
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("real")));
+    const QString target = dir.filePath(QStringLiteral("real/data"));
+    writeFile(target, "old content");
+
+    const QString absolute = dir.filePath(QStringLiteral("absolute"));
+    const QString relative = dir.filePath(QStringLiteral("relative"));
+    const QString chained = dir.filePath(QStringLiteral("chained"));
+    QVERIFY(::symlink(c(target).constData(), c(absolute).constData()) == 0);
+    QVERIFY(::symlink("real/data", c(relative).constData()) == 0);
+    QVERIFY(::symlink("relative", c(chained).constData()) == 0);
+
+    for (const QString &link : {absolute, relative, chained}) {
+        const QByteArray text = QFile::encodeName(link);
+        QCOMPARE(zel::replaceFileContents(link, text), IoError{});
+        QVERIFY(S_ISLNK(statOf(link).st_mode));
+        QCOMPARE(readAll(target), text);
+    }
+    QCOMPARE(entries(dir.filePath(QStringLiteral("real"))), QStringList{QStringLiteral("data")});
+
+    // A link to a file yet to be made creates that file.
+    const QString dangling = dir.filePath(QStringLiteral("dangling"));
+    QVERIFY(::symlink("real/new", c(dangling).constData()) == 0);
+    QCOMPARE(zel::replaceFileContents(dangling, "made"), IoError{});
+    QVERIFY(S_ISLNK(statOf(dangling).st_mode));
+    QCOMPARE(readAll(dir.filePath(QStringLiteral("real/new"))), QByteArray("made"));
+}
+
+void tst_FileWrite::failures_data()
+{
+    QTest::addColumn<QString>("name"); // relative to a directory holding "dir/", "file" and "loop"
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("osError");
+
+    QTest::newRow("missing directory") << QStringLiteral("gone/out") << int(IoError::InvalidFilename) << 0;
+    QTest::newRow("a directory") << QStringLiteral("dir") << int(IoError::FileAccessDenied) << 0;
+    QTest::newRow("a directory, slash") << QStringLiteral("dir/") << int(IoError::FileAccessDenied) << 0;
+    QTest::newRow("under a file") << QStringLiteral("file/out") << int(IoError::InvalidFilename) << 0;
+    QTest::newRow("link loop") << QStringLiteral("loop") << int(IoError::System) << ELOOP;
+    QTest::newRow("link to a missing directory") << QStringLiteral("lost") << int(IoError::InvalidFilename) << 0;
+    QTest::newRow("name too long") << QString(300, QLatin1Char('n')) << int(IoError::InvalidFilename) << 0;
+}
+
+void tst_FileWrite::failures()
+{
+    QFETCH(QString, name);
+    QFETCH(int, code);
+    QFETCH(int, osError);
+
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("dir")));
+    writeFile(dir.filePath(QStringLiteral("file")), "kept");
+    QVERIFY(::symlink("loop", c(dir.filePath(QStringLiteral("loop"))).constData()) == 0);
+    QVERIFY(::symlink("gone/x", c(dir.filePath(QStringLiteral("lost"))).constData()) == 0);
+    const QStringList before = entries(dir.path());
+
+    QCOMPARE(zel::replaceFileContents(dir.filePath(name), "data"), (IoError{IoError::Code(code), osError}));
+    QCOMPARE(entries(dir.path()), before);
+    QCOMPARE(entries(dir.filePath(QStringLiteral("dir"))), QStringList());
+    QCOMPARE(readAll(dir.filePath(QStringLiteral("file"))), QByteArray("kept"));
+}
+
+void tst_FileWrite::longName()
+{
+    // The file beside the target must fit the name limit too.
+    QTemporaryDir dir;
+    const QString name(255, QLatin1Char('n'));
+    QCOMPARE(zel::replaceFileContents(dir.filePath(name), "a"), IoError{});
+    QCOMPARE(zel::replaceFileContents(dir.filePath(name), "b"), IoError{});
+    QCOMPARE(readAll(dir.filePath(name)), QByteArray("b"));
+    QCOMPARE(entries(dir.path()), QStringList{name});
+}
+
+void tst_FileWrite::specialFiles()
+{
+    // A pipe or device is written, never replaced by a plain file.
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("fifo"));
+    QVERIFY(::mkfifo(c(fifo).constData(), 0600) == 0);
+    const int reader = ::open(c(fifo).constData(), O_RDONLY | O_NONBLOCK);
+    QVERIFY(reader >= 0);
+    const auto closeReader = qScopeGuard([&] { ::close(reader); });
+    QCOMPARE(zel::replaceFileContents(fifo, "through the pipe"), IoError{});
+    char got[64] = {};
+    QCOMPARE(::read(reader, got, sizeof got), ssize_t(16));
+    QCOMPARE(QByteArray(got), QByteArray("through the pipe"));
+    QVERIFY(S_ISFIFO(statOf(fifo).st_mode));
+
+    // A node with the numbers of /dev/full fails every write with ENOSPC.
+    const QString full = dir.filePath(QStringLiteral("full"));
+    if (::mknod(c(full).constData(), S_IFCHR | 0666, makedev(1, 7)) != 0)
+        QSKIP(qPrintable(QStringLiteral("cannot make a device node here: ") + QString::fromLocal8Bit(std::strerror(errno))));
+    QCOMPARE(zel::replaceFileContents(full, "x"), IoError{IoError::DiskFull});
+    QVERIFY(S_ISCHR(statOf(full).st_mode));
+    QCOMPARE(entries(dir.path()), (QStringList{QStringLiteral("fifo"), QStringLiteral("full")}));
+}
+
+void tst_FileWrite::diskFull_data()
+{
+    QTest::addColumn<bool>("config");
+    QTest::newRow("Config.ini") << true;
+    QTest::newRow("conversation") << false;
+}
+
+void tst_FileWrite::diskFull()
+{
+    QFETCH(bool, config);
+    if (!zel::test::runningAsRoot())
+        QSKIP("a full file system needs root to mount a small tmpfs");
+    QTemporaryDir dir;
+    const QByteArray mountPoint = c(dir.path());
+    if (::mount("tmpfs", mountPoint.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k,mode=0755") != 0)
+        QSKIP(qPrintable(QStringLiteral("cannot mount a tmpfs here: ") + QString::fromLocal8Bit(std::strerror(errno))));
+    const auto unmount = qScopeGuard([&] { ::umount2(mountPoint.constData(), MNT_DETACH); });
+
+    const QString path = dir.filePath(QStringLiteral("target"));
+    writeFile(path, "7\r\n");
+    // Fill what is left.
+    {
+        QFile filler(dir.filePath(QStringLiteral("filler")));
+        QVERIFY(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(512, 'f');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+    }
+    const QStringList before = entries(dir.path());
+
+    const IoError error = config ? zel::writeConfigFile(path, 12)
+                                 : zel::saveConversation(path, allByteValues(2048));
+    QCOMPARE(error, IoError{IoError::DiskFull});
+    QCOMPARE(readAll(path), QByteArray("7\r\n"));
+    QCOMPARE(entries(dir.path()), before);
+}
+
+void tst_FileWrite::readOnlyFile()
+{
+    ZEL_RUN_UNPRIVILEGED();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out"));
+    writeFile(path, "as it was");
+    QVERIFY(::chmod(c(path).constData(), 0444) == 0);
+    QCOMPARE(zel::replaceFileContents(path, "new"), IoError{IoError::FileAccessDenied});
+    QCOMPARE(readAll(path), QByteArray("as it was"));
+    QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("out")});
+}
+
+void tst_FileWrite::readOnlyDirectory()
+{
+    // A writable file in a directory that takes no new names: written in
+    // place, as a plain open would; a new name there is refused.
+    ZEL_RUN_UNPRIVILEGED();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out"));
+    writeFile(path, "a longer old text");
+    QVERIFY(::chmod(c(dir.path()).constData(), 0555) == 0);
+    const auto restore = qScopeGuard([&] { ::chmod(c(dir.path()).constData(), 0755); });
+
+    QCOMPARE(zel::replaceFileContents(path, "new"), IoError{});
+    QCOMPARE(readAll(path), QByteArray("new"));
+    QCOMPARE(zel::replaceFileContents(dir.filePath(QStringLiteral("other")), "x"),
+             IoError{IoError::FileAccessDenied});
+    QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("out")});
+}
+
+void tst_FileWrite::conversation_data()
+{
+    QTest::addColumn<QByteArray>("old");
+    QTest::addColumn<int>("size");
+
+    QTest::newRow("nothing captured, new file") << QByteArray() << 0;
+    QTest::newRow("nothing captured, over a file") << QByteArray(3000, 'o') << 0;
+    QTest::newRow("one byte") << QByteArray() << 1;
+    QTest::newRow("a dump over a longer file") << QByteArray(3000, 'o') << 1026;
+    QTest::newRow("full capture") << QByteArray("short") << 2048;
+}
+
+void tst_FileWrite::conversation()
+{
+    QFETCH(QByteArray, old);
+    QFETCH(int, size);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("rozmowa"));
+    if (!old.isEmpty())
+        writeFile(path, old);
+    const std::vector<uint8_t> bytes = allByteValues(size_t(size));
+    QCOMPARE(zel::saveConversation(path, bytes), IoError{});
+    QCOMPARE(readAll(path), asBytes(bytes));
+
+    // The second save to the same name replaces the first.
+    const std::vector<uint8_t> again(7, 0xa5);
+    QCOMPARE(zel::saveConversation(path, again), IoError{});
+    QCOMPARE(readAll(path), asBytes(again));
+    QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("rozmowa")});
+}
+
+void tst_FileWrite::conversationReadOnly()
+{
+    ZEL_RUN_UNPRIVILEGED();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("rozmowa.bin"));
+    writeFile(path, "earlier capture");
+    QVERIFY(::chmod(c(path).constData(), 0444) == 0);
+    QCOMPARE(zel::saveConversation(path, allByteValues(2048)), IoError{IoError::FileAccessDenied});
+    QCOMPARE(readAll(path), QByteArray("earlier capture"));
+    QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("rozmowa.bin")});
+}
+
+QTEST_GUILESS_MAIN(tst_FileWrite)
+#include "tst_filewrite.moc"
