@@ -48,6 +48,8 @@ TForm1::TForm1(const QString &executablePath, QWidget *parent)
       Acquisition(Link),
       ui(std::make_unique<Ui::TForm1>())
 {
+    // The pictures live in this static library; register them before use.
+    Q_INIT_RESOURCE(zelvanor);
     ui->setupUi(this);
     setFixedSize(size());
 
