@@ -47,13 +47,9 @@ void PortLink::SendCommand(uint8_t command)
 
 void PortLink::ReadAvailable(uint32_t max)
 {
-    const size_t waiting = m_port.waiting();
-    if (waiting == 0) {
-        RxCount = 0;
-        return;
-    }
-    const size_t want = std::min({size_t(max), waiting, RxBuffer.size()});
-    RxCount = uint32_t(m_port.read(RxBuffer.data(), want));
+    // The read takes only what is waiting; with nothing waiting RxBuffer
+    // stays as it was.
+    RxCount = uint32_t(m_port.read(RxBuffer.data(), std::min(size_t(max), RxBuffer.size())));
 }
 
 QString portFailureText(const QString &portName)
