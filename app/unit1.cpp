@@ -52,6 +52,7 @@ TForm1::TForm1(const QString &executablePath, QWidget *parent)
     Q_INIT_RESOURCE(zelvanor);
     ui->setupUi(this);
     setFixedSize(size());
+    move(205, 117); // where the window was laid out, not centred
 
     // The view starts with the listing and three empty lines; one listing
     // line stays one line of the view, so line j is always listing line j.

@@ -15,6 +15,7 @@ TFormUstaw::TFormUstaw(TForm1 *form1)
     : QDialog(form1), Form1(form1), ui(std::make_unique<Ui::TFormUstaw>())
 {
     ui->setupUi(this);
+    move(197, 119);
     for (int i = 0; i < PortItems; ++i)
         ui->CBCom->addItem(QStringLiteral("COM%1").arg(i + 1));
     ui->CBCom->setCurrentIndex(-1);
