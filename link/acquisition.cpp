@@ -28,8 +28,12 @@ void Acquisition::enable(QTimer &timer)
 
 void Acquisition::getI2C()
 {
+    // Whatever waits from before is stale. It is discarded before the
+    // command goes out, not after: a board that answers at once would
+    // otherwise lose the first bytes of its reply whenever this thread is
+    // held up between the two steps.
+    m_link.ReadAvailable(uint32_t(m_link.RxBuffer.size()));
     m_link.SendCommand(CmdGetI2C);
-    m_link.ReadAvailable(uint32_t(m_link.RxBuffer.size())); // flush: whatever waited is stale
     CaptureCount = 0;
     CaptureBuffer.fill(0);
     Tag = 0;

@@ -29,6 +29,7 @@ private Q_SLOTS:
     void secondGetWhileWaitingKeepsSchedule();
     void getWhileCollectingRestarts();
     void startDuringAcquisitionChangesNothing();
+    void staleInputIsDiscarded();
 };
 
 void tst_Acquisition::wholeReplyIsShown()
@@ -160,6 +161,18 @@ void tst_Acquisition::startDuringAcquisitionChangesNothing()
     QVERIFY(rig.waitForEnd());
     QCOMPARE(rig.captured(), exampleDump());
     QCOMPARE(rig.board.commandsReceived(), (QList<uint8_t>{zel::CmdGetI2C, zel::CmdStart}));
+}
+
+void tst_Acquisition::staleInputIsDiscarded()
+{
+    // A second of flood waits unread when "Get I2C" is clicked.
+    ToolRig rig;
+    QVERIFY(rig.start({"--flood-seconds", "1"}));
+    QTest::qWait(1300);
+    QVERIFY(rig.form->Link.isOpen());
+    rig.getI2C();
+    QVERIFY(rig.waitForEnd());
+    QCOMPARE(rig.captured(), exampleDump());
 }
 
 QTEST_MAIN(tst_Acquisition)
