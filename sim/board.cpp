@@ -14,8 +14,10 @@ constexpr uint8_t StrayByte = 0xFF;
 constexpr uint8_t ExtraByte = 0xEE;
 // A reader that stops taking bytes holds the pseudo-terminal back; once it
 // reads again the board goes on at line rate instead of bursting to catch up.
-// A few characters of slack still absorb ordinary scheduling delays.
-constexpr uint64_t MaxBacklog = 16;
+// Up to 200 ms of slack (320 characters) is caught up, so that a pause of the
+// simulator itself does not leave the rest of a reply late, as a UART that
+// keeps sending would not be.
+constexpr uint64_t MaxBacklog = 320;
 
 } // namespace
 
