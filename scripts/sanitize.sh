@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer in
+# SANITIZE_BUILD_DIR (default: build-asan) and runs the whole test suite there, the
+# window tests against the simulated board included. Every process the tests
+# start (the simulator, zelvanor-decode, the runs as nobody) writes its
+# AddressSanitizer and leak reports to one folder; GCC's UBSan prints to
+# standard error whatever log_path says, so the tests' own output is searched
+# too. The run fails on a failed test or on any report.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${SANITIZE_BUILD_DIR:-$root/build-asan}
+
+cmake -S "$root" -B "$build" -G Ninja -DZELVANOR_SANITIZE=ON >/dev/null
+cmake --build "$build"
+
+reports=$(mktemp -d "${TMPDIR:-/tmp}/zelvanor-sanitize.XXXXXX")
+# The permission tests run as nobody, whose reports must land here too.
+chmod 1777 "$reports"
+trap 'rm -rf "$reports"' EXIT
+export ASAN_OPTIONS="log_path=$reports/asan:detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1"
+export UBSAN_OPTIONS="log_path=$reports/ubsan:print_stacktrace=1:halt_on_error=1"
+
+status=0
+ctest --test-dir "$build" --output-on-failure -j2 || status=$?
+
+found=0
+if compgen -G "$reports/*" >/dev/null; then
+  echo "Sanitizer reports:" >&2
+  for f in "$reports"/*; do
+    echo "== $(basename "$f")" >&2
+    cat "$f" >&2
+  done
+  found=1
+fi
+# Every test's whole output, passed or failed.
+if grep -nE 'runtime error:|ERROR: (AddressSanitizer|LeakSanitizer)|SUMMARY: (Address|Leak|UndefinedBehavior)Sanitizer' \
+     "$build/Testing/Temporary/LastTest.log" >&2; then
+  found=1
+fi
+if ((found)); then
+  status=1
+else
+  echo "No sanitizer report."
+fi
+exit $status
