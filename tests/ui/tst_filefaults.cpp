@@ -9,6 +9,7 @@
 #include "unprivileged.h"
 
 #include <QAbstractButton>
+#include <QFileDialog>
 #include <QDir>
 #include <QFile>
 #include <QScopeGuard>
@@ -109,6 +110,17 @@ void tst_FileFaults::savesWhatWasCaptured()
     QCOMPARE(contentOf(bare), exampleDump());
     QVERIFY(rig.driver.boxes.isEmpty());
     QCOMPARE(rig.driver.fileDialogs, 3);
+
+    // The dialog offers the name chosen last.
+    QCOMPARE(rig.form->SaveDialog1->selectedFiles().value(0), bare);
+
+    // A full capture: all 2048 bytes.
+    for (size_t k = 0; k < rig.acq().CaptureBuffer.size(); ++k)
+        rig.acq().CaptureBuffer[k] = uint8_t(k * 7);
+    rig.acq().CaptureCount = 2048;
+    save(rig, path);
+    QCOMPARE(contentOf(path), rig.captured());
+    QCOMPARE(contentOf(path).size(), 2048);
 }
 
 void tst_FileFaults::conversationFailures_data()
