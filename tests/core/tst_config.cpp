@@ -1,4 +1,5 @@
 #include "app/config.h"
+#include "testfiles.h"
 #include "unprivileged.h"
 
 #include <QDir>
@@ -9,29 +10,10 @@
 #include <sys/stat.h>
 
 using zel::IoError;
-
-namespace zel {
-// Lets a failed comparison show the two outcomes.
-char *toString(const IoError &e)
-{
-    return QTest::toString(e ? QStringLiteral("%1 (%2)").arg(e.message()).arg(int(e.code)) : QStringLiteral("no error"));
-}
-} // namespace zel
+using zel::test::fileContent;
+using zel::test::writeFile;
 
 namespace {
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY2(f.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(f.errorString()));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
 
 int openDescriptors()
 {
@@ -248,13 +230,13 @@ void tst_Config::saveOverLongerFile()
     const QString path = dir.filePath(QStringLiteral("Config.ini"));
     writeFile(path, "  200 and a long comment that the tool never wrote\r\n\r\n");
     QCOMPARE(zel::writeConfigFile(path, 7), IoError{});
-    QCOMPARE(readAll(path), QByteArray("7\r\n"));
+    QCOMPARE(fileContent(path), QByteArray("7\r\n"));
     uint8_t port = 0;
     QCOMPARE(zel::readConfigFile(path, port), IoError{});
     QCOMPARE(int(port), 7);
 
     QCOMPARE(zel::writeConfigFile(dir.filePath(QStringLiteral("new.ini")), 0), IoError{});
-    QCOMPARE(readAll(dir.filePath(QStringLiteral("new.ini"))), QByteArray("0\r\n"));
+    QCOMPARE(fileContent(dir.filePath(QStringLiteral("new.ini"))), QByteArray("0\r\n"));
 }
 
 void tst_Config::saveFailures()
@@ -282,7 +264,7 @@ void tst_Config::readOnlyLoadsButRefusesSave()
     QCOMPARE(zel::readConfigFile(path, port), IoError{});
     QCOMPARE(int(port), 5);
     QCOMPARE(zel::writeConfigFile(path, 9), IoError{IoError::FileAccessDenied});
-    QCOMPARE(readAll(path), QByteArray("5\r\n"));
+    QCOMPARE(fileContent(path), QByteArray("5\r\n"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{QStringLiteral("Config.ini")});
 }

@@ -1,6 +1,7 @@
 #include "app/config.h"
 #include "app/filewrite.h"
 #include "settings/conversationfile.h"
+#include "testfiles.h"
 #include "unprivileged.h"
 
 #include <QDir>
@@ -12,36 +13,17 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 #include <vector>
 
 using zel::IoError;
-
-namespace zel {
-// Lets a failed comparison show the two outcomes.
-char *toString(const IoError &e)
-{
-    return QTest::toString(e ? QStringLiteral("%1 (%2)").arg(e.message()).arg(int(e.code)) : QStringLiteral("no error"));
-}
-} // namespace zel
+using zel::test::fileContent;
+using zel::test::SmallTmpfs;
+using zel::test::writeFile;
 
 namespace {
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY2(f.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(f.errorString()));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
 
 QStringList entries(const QString &dir)
 {
@@ -105,12 +87,12 @@ void tst_FileWrite::newAndExistingFiles()
     const mode_t oldMask = ::umask(027);
     const auto restore = qScopeGuard([&] { ::umask(oldMask); });
     QCOMPARE(zel::replaceFileContents(path, "first"), IoError{});
-    QCOMPARE(readAll(path), QByteArray("first"));
+    QCOMPARE(fileContent(path), QByteArray("first"));
     QCOMPARE(statOf(path).st_mode & 07777, mode_t(0640));
 
     QVERIFY(::chmod(c(path).constData(), 0604) == 0);
     QCOMPARE(zel::replaceFileContents(path, "second, longer"), IoError{});
-    QCOMPARE(readAll(path), QByteArray("second, longer"));
+    QCOMPARE(fileContent(path), QByteArray("second, longer"));
     QCOMPARE(statOf(path).st_mode & 07777, mode_t(0604));
 
     QCOMPARE(zel::replaceFileContents(path, QByteArrayView()), IoError{});
@@ -129,7 +111,7 @@ void tst_FileWrite::ownerKept()
     QVERIFY(::chmod(c(path).constData(), 0600) == 0);
 
     QCOMPARE(zel::writeConfigFile(path, 2), IoError{});
-    QCOMPARE(readAll(path), QByteArray("2\r\n"));
+    QCOMPARE(fileContent(path), QByteArray("2\r\n"));
     const struct stat st = statOf(path);
     QCOMPARE(st.st_uid, uid_t(65534));
     QCOMPARE(st.st_gid, gid_t(65534));
@@ -154,7 +136,7 @@ void tst_FileWrite::symbolicLinks()
         const QByteArray text = QFile::encodeName(link);
         QCOMPARE(zel::replaceFileContents(link, text), IoError{});
         QVERIFY(S_ISLNK(statOf(link).st_mode));
-        QCOMPARE(readAll(target), text);
+        QCOMPARE(fileContent(target), text);
     }
     QCOMPARE(entries(dir.filePath(QStringLiteral("real"))), QStringList{QStringLiteral("data")});
 
@@ -163,7 +145,7 @@ void tst_FileWrite::symbolicLinks()
     QVERIFY(::symlink("real/new", c(dangling).constData()) == 0);
     QCOMPARE(zel::replaceFileContents(dangling, "made"), IoError{});
     QVERIFY(S_ISLNK(statOf(dangling).st_mode));
-    QCOMPARE(readAll(dir.filePath(QStringLiteral("real/new"))), QByteArray("made"));
+    QCOMPARE(fileContent(dir.filePath(QStringLiteral("real/new"))), QByteArray("made"));
 }
 
 void tst_FileWrite::failures_data()
@@ -197,7 +179,7 @@ void tst_FileWrite::failures()
     QCOMPARE(zel::replaceFileContents(dir.filePath(name), "data"), (IoError{IoError::Code(code), osError}));
     QCOMPARE(entries(dir.path()), before);
     QCOMPARE(entries(dir.filePath(QStringLiteral("dir"))), QStringList());
-    QCOMPARE(readAll(dir.filePath(QStringLiteral("file"))), QByteArray("kept"));
+    QCOMPARE(fileContent(dir.filePath(QStringLiteral("file"))), QByteArray("kept"));
 }
 
 void tst_FileWrite::longName()
@@ -207,7 +189,7 @@ void tst_FileWrite::longName()
     const QString name(255, QLatin1Char('n'));
     QCOMPARE(zel::replaceFileContents(dir.filePath(name), "a"), IoError{});
     QCOMPARE(zel::replaceFileContents(dir.filePath(name), "b"), IoError{});
-    QCOMPARE(readAll(dir.filePath(name)), QByteArray("b"));
+    QCOMPARE(fileContent(dir.filePath(name)), QByteArray("b"));
     QCOMPARE(entries(dir.path()), QStringList{name});
 }
 
@@ -245,30 +227,20 @@ void tst_FileWrite::diskFull_data()
 void tst_FileWrite::diskFull()
 {
     QFETCH(bool, config);
-    if (!zel::test::runningAsRoot())
-        QSKIP("a full file system needs root to mount a small tmpfs");
     QTemporaryDir dir;
-    const QByteArray mountPoint = c(dir.path());
-    if (::mount("tmpfs", mountPoint.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k,mode=0755") != 0)
-        QSKIP(qPrintable(QStringLiteral("cannot mount a tmpfs here: ") + QString::fromLocal8Bit(std::strerror(errno))));
-    const auto unmount = qScopeGuard([&] { ::umount2(mountPoint.constData(), MNT_DETACH); });
+    const SmallTmpfs tmpfs(dir.path(), 64);
+    if (!tmpfs.mounted())
+        QSKIP(qPrintable(tmpfs.whyNot()));
 
     const QString path = dir.filePath(QStringLiteral("target"));
     writeFile(path, "7\r\n");
-    // Fill what is left.
-    {
-        QFile filler(dir.filePath(QStringLiteral("filler")));
-        QVERIFY(filler.open(QIODevice::WriteOnly));
-        const QByteArray block(512, 'f');
-        while (filler.write(block) == block.size() && filler.flush()) {
-        }
-    }
+    QVERIFY(tmpfs.fill());
     const QStringList before = entries(dir.path());
 
     const IoError error = config ? zel::writeConfigFile(path, 12)
                                  : zel::saveConversation(path, allByteValues(2048));
     QCOMPARE(error, IoError{IoError::DiskFull});
-    QCOMPARE(readAll(path), QByteArray("7\r\n"));
+    QCOMPARE(fileContent(path), QByteArray("7\r\n"));
     QCOMPARE(entries(dir.path()), before);
 }
 
@@ -280,7 +252,7 @@ void tst_FileWrite::readOnlyFile()
     writeFile(path, "as it was");
     QVERIFY(::chmod(c(path).constData(), 0444) == 0);
     QCOMPARE(zel::replaceFileContents(path, "new"), IoError{IoError::FileAccessDenied});
-    QCOMPARE(readAll(path), QByteArray("as it was"));
+    QCOMPARE(fileContent(path), QByteArray("as it was"));
     QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("out")});
 }
 
@@ -296,7 +268,7 @@ void tst_FileWrite::readOnlyDirectory()
     const auto restore = qScopeGuard([&] { ::chmod(c(dir.path()).constData(), 0755); });
 
     QCOMPARE(zel::replaceFileContents(path, "new"), IoError{});
-    QCOMPARE(readAll(path), QByteArray("new"));
+    QCOMPARE(fileContent(path), QByteArray("new"));
     QCOMPARE(zel::replaceFileContents(dir.filePath(QStringLiteral("other")), "x"),
              IoError{IoError::FileAccessDenied});
     QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("out")});
@@ -325,12 +297,12 @@ void tst_FileWrite::conversation()
         writeFile(path, old);
     const std::vector<uint8_t> bytes = allByteValues(size_t(size));
     QCOMPARE(zel::saveConversation(path, bytes), IoError{});
-    QCOMPARE(readAll(path), asBytes(bytes));
+    QCOMPARE(fileContent(path), asBytes(bytes));
 
     // The second save to the same name replaces the first.
     const std::vector<uint8_t> again(7, 0xa5);
     QCOMPARE(zel::saveConversation(path, again), IoError{});
-    QCOMPARE(readAll(path), asBytes(again));
+    QCOMPARE(fileContent(path), asBytes(again));
     QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("rozmowa")});
 }
 
@@ -342,7 +314,7 @@ void tst_FileWrite::conversationReadOnly()
     writeFile(path, "earlier capture");
     QVERIFY(::chmod(c(path).constData(), 0444) == 0);
     QCOMPARE(zel::saveConversation(path, allByteValues(2048)), IoError{IoError::FileAccessDenied});
-    QCOMPARE(readAll(path), QByteArray("earlier capture"));
+    QCOMPARE(fileContent(path), QByteArray("earlier capture"));
     QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("rozmowa.bin")});
 }
 

@@ -6,6 +6,7 @@
 #include "link/acquisition.h"
 #include "link/portlink.h"
 #include "simboard.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -22,6 +23,7 @@
 #include <unistd.h>
 
 using namespace zel;
+using zel::test::writeFileOk;
 
 namespace {
 
@@ -236,8 +238,7 @@ void TestPortLink::failedOpenNamesThePort()
     if (why == QLatin1String("dangling")) {
         QVERIFY(QFile::link(dir.filePath(QStringLiteral("gone")), entry));
     } else if (why == QLatin1String("file")) {
-        QFile f(entry);
-        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(writeFileOk(entry, QByteArray()));
     } else if (why == QLatin1String("directory")) {
         QVERIFY(QDir().mkpath(entry));
     }
@@ -511,21 +512,19 @@ void TestPortLink::scenarioBecomesDump()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    QFile file(dir.filePath(QStringLiteral("example.txt")));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("# worked example\n"
-               "start\n"
-               "byte A0 ack\n"
-               "BYTE 33 nack   # upper case and a trailing comment\n"
-               "stop\n"
-               "full\n"
-               "pc 123\n"
-               "r19 18\n"
-               "r20 0xA0\n"
-               "r21 4\n");
-    file.close();
+    const QString file = dir.filePath(QStringLiteral("example.txt"));
+    QVERIFY(writeFileOk(file, "# worked example\n"
+                              "start\n"
+                              "byte A0 ack\n"
+                              "BYTE 33 nack   # upper case and a trailing comment\n"
+                              "stop\n"
+                              "full\n"
+                              "pc 123\n"
+                              "r19 18\n"
+                              "r20 0xA0\n"
+                              "r21 4\n"));
 
-    const QByteArray bytes = writeDump({QStringLiteral("--scenario"), file.fileName()});
+    const QByteArray bytes = writeDump({QStringLiteral("--scenario"), file});
     QCOMPARE(bytes.size(), qsizetype(dump::Size));
     QCOMPARE(bytes.left(8), QByteArray("\x10\x40\xA0\x45\x32\x20\x80\x00", 8));
     const DecodedDump d = decode(bytes);
@@ -560,16 +559,16 @@ void TestPortLink::scenarioOverflowEndsInBufferFull()
     QFETCH(int, fullAt);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    QFile file(dir.filePath(QStringLiteral("busy.txt")));
-    QVERIFY(file.open(QIODevice::WriteOnly));
+    QByteArray text;
     for (int i = 0; i < byteRecords; ++i)
-        file.write(QStringLiteral("byte %1 ack\n").arg(i & 0xFF, 2, 16, QLatin1Char('0')).toLatin1());
+        text += QStringLiteral("byte %1 ack\n").arg(i & 0xFF, 2, 16, QLatin1Char('0')).toLatin1();
     for (int i = 0; i < singles; ++i)
-        file.write("start\n");
-    file.write("pc 100\n");
-    file.close();
+        text += "start\n";
+    text += "pc 100\n";
+    const QString file = dir.filePath(QStringLiteral("busy.txt"));
+    QVERIFY(writeFileOk(file, text));
 
-    const QByteArray bytes = writeDump({QStringLiteral("--scenario"), file.fileName()});
+    const QByteArray bytes = writeDump({QStringLiteral("--scenario"), file});
     QCOMPARE(bytes.size(), qsizetype(dump::Size));
     const DecodedDump d = decode(bytes);
     QVERIFY(d.crcOk);
@@ -629,12 +628,10 @@ void TestPortLink::badScenarioIsRefused()
     QFETCH(QByteArray, complaint);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    QFile file(dir.filePath(QStringLiteral("bad.txt")));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(text);
-    file.close();
+    const QString file = dir.filePath(QStringLiteral("bad.txt"));
+    QVERIFY(writeFileOk(file, text));
 
-    const SimResult r = runSim({QStringLiteral("--scenario"), file.fileName(), QStringLiteral("--write-dump"), QStringLiteral("-")});
+    const SimResult r = runSim({QStringLiteral("--scenario"), file, QStringLiteral("--write-dump"), QStringLiteral("-")});
     QCOMPARE(r.exitCode, 2);
     QVERIFY(r.out.isEmpty());
     QVERIFY2(r.err.contains(complaint), r.err.constData());

@@ -1,12 +1,15 @@
 #include "toolrig.h"
 
+#include "testfiles.h"
+
 #include <QAbstractButton>
-#include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 
 #include <algorithm>
+
+using zel::test::writeFileOk;
 
 QByteArray exampleDump()
 {
@@ -22,18 +25,10 @@ QByteArray exampleDump()
     return d;
 }
 
-namespace {
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-} // namespace
-
 bool ToolRig::start(QStringList options)
 {
     const QString replay = dir.filePath(QStringLiteral("reply.bin"));
-    if (!writeFile(replay, exampleDump()) || !writeFile(dir.filePath(QStringLiteral("Config.ini")), "1\r\n"))
+    if (!writeFileOk(replay, exampleDump()) || !writeFileOk(dir.filePath(QStringLiteral("Config.ini")), "1\r\n"))
         return false;
     if (!options.contains(QStringLiteral("--scenario")) && !options.contains(QStringLiteral("--replay")))
         options << QStringLiteral("--replay") << replay;

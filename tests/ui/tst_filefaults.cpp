@@ -5,6 +5,7 @@
 #include "app/unit1.h"
 #include "fakeport.h"
 #include "settings/unit2.h"
+#include "testfiles.h"
 #include "toolrig.h"
 #include "unprivileged.h"
 
@@ -16,36 +17,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <cerrno>
-#include <cstring>
-#include <sys/mount.h>
 #include <sys/stat.h>
 
+using zel::test::Absent;
+using zel::test::Device;
+using zel::test::fileContent;
+using zel::test::SmallTmpfs;
+using zel::test::writeFile;
+
 namespace {
-
-const QByteArray Absent("<absent>");
-const QByteArray Device("<device>");
-
-// A file's bytes, or what stands in its place.
-QByteArray contentOf(const QString &path)
-{
-    struct stat st{};
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
-        return Absent;
-    if (S_ISCHR(st.st_mode))
-        return Device;
-    if (S_ISDIR(st.st_mode))
-        return "<folder: " + QDir(path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).join(u' ').toUtf8() + '>';
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY2(f.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(f.errorString()));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
 
 QByteArray shown(const QByteArray &content)
 {
@@ -95,19 +75,19 @@ void tst_FileFaults::savesWhatWasCaptured()
 
     // Nothing captured yet: the existing file is emptied.
     save(rig, path);
-    QCOMPARE(contentOf(path), QByteArray());
+    QCOMPARE(fileContent(path), QByteArray());
 
     // The bytes as the board sent them, replacing the file again.
     rig.getI2C();
     QVERIFY(rig.waitForEnd());
     QCOMPARE(rig.board.repliesSent(), QList<qsizetype>{exampleDump().size()});
     save(rig, path);
-    QCOMPARE(contentOf(path), exampleDump());
+    QCOMPARE(fileContent(path), exampleDump());
 
     // A name without an extension stays without one.
     const QString bare = rig.dir.filePath(QStringLiteral("rozmowa"));
     save(rig, bare);
-    QCOMPARE(contentOf(bare), exampleDump());
+    QCOMPARE(fileContent(bare), exampleDump());
     QVERIFY(rig.driver.boxes.isEmpty());
     QCOMPARE(rig.driver.fileDialogs, 3);
 
@@ -119,8 +99,8 @@ void tst_FileFaults::savesWhatWasCaptured()
         rig.acq().CaptureBuffer[k] = uint8_t(k * 7);
     rig.acq().CaptureCount = 2048;
     save(rig, path);
-    QCOMPARE(contentOf(path), rig.captured());
-    QCOMPARE(contentOf(path).size(), 2048);
+    QCOMPARE(fileContent(path), rig.captured());
+    QCOMPARE(fileContent(path).size(), 2048);
 }
 
 void tst_FileFaults::conversationFailures_data()
@@ -186,7 +166,7 @@ void tst_FileFaults::conversationFailures()
     const auto restore = qScopeGuard([&] { ::chmod(QFile::encodeName(folder).constData(), 0755); });
     const QStringList entriesBefore = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
     if (kind != QLatin1String("write-only file"))
-        QCOMPARE(contentOf(path), before);
+        QCOMPARE(fileContent(path), before);
 
     save(rig, path);
 
@@ -200,7 +180,7 @@ void tst_FileFaults::conversationFailures()
         QCOMPARE(st.st_mode & 0777, mode_t(0200));
         QVERIFY(::chmod(QFile::encodeName(path).constData(), 0600) == 0);
     }
-    const QByteArray got = contentOf(path);
+    const QByteArray got = fileContent(path);
     QCOMPARE(got, after == "<dump>" ? exampleDump() : after);
     // No file left beside the target, none made in its place.
     QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), entriesBefore);
@@ -219,32 +199,23 @@ void tst_FileFaults::fullFileSystem_data()
 void tst_FileFaults::fullFileSystem()
 {
     QFETCH(bool, config);
-    if (!zel::test::runningAsRoot())
-        QSKIP("a full file system needs root to mount a small tmpfs");
 
     // The tool's whole folder, Config.ini and the board's link included, on
     // a file system of 64 KiB that is then filled up.
     ToolRig rig;
-    const QByteArray mountPoint = QFile::encodeName(rig.dir.path());
-    if (::mount("tmpfs", mountPoint.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k,mode=0755") != 0)
-        QSKIP(qPrintable(QStringLiteral("cannot mount a tmpfs here: ") + QString::fromLocal8Bit(std::strerror(errno))));
-    const auto unmount = qScopeGuard([&] { ::umount2(mountPoint.constData(), MNT_DETACH); });
+    const SmallTmpfs tmpfs(rig.dir.path(), 64);
+    if (!tmpfs.mounted())
+        QSKIP(qPrintable(tmpfs.whyNot()));
     QVERIFY2(rig.start(), qPrintable(rig.board.errorString()));
     const QString conversation = rig.dir.filePath(QStringLiteral("rozmowa.bin"));
     const QString configPath = rig.dir.filePath(QStringLiteral("Config.ini"));
     writeFile(conversation, "an earlier capture");
     rig.getI2C();
     QVERIFY(rig.waitForEnd());
-    {
-        QFile filler(rig.dir.filePath(QStringLiteral("filler")));
-        QVERIFY(filler.open(QIODevice::WriteOnly));
-        const QByteArray block(512, 'f');
-        while (filler.write(block) == block.size() && filler.flush()) {
-        }
-    }
+    QVERIFY(tmpfs.fill());
     const QStringList entries = QDir(rig.dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
     const QString path = config ? configPath : conversation;
-    const QByteArray before = contentOf(path);
+    const QByteArray before = fileContent(path);
 
     if (config) {
         rig.click("Ustawienia");
@@ -257,10 +228,10 @@ void tst_FileFaults::fullFileSystem()
         save(rig, conversation);
     }
     verifyReport(rig.driver, 1, QStringLiteral("Disk full."));
-    const QByteArray got = contentOf(path);
+    const QByteArray got = fileContent(path);
     QCOMPARE(got, before);
-    QCOMPARE(contentOf(configPath), QByteArray("1\r\n"));
-    QCOMPARE(contentOf(conversation), QByteArray("an earlier capture"));
+    QCOMPARE(fileContent(configPath), QByteArray("1\r\n"));
+    QCOMPARE(fileContent(conversation), QByteArray("an earlier capture"));
     QCOMPARE(QDir(rig.dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), entries);
     qInfo("full tmpfs, %s: message \"Disk full.\", before %s, after %s", config ? "Config.ini" : "conversation file",
           shown(before).toHex(' ').constData(), shown(got).toHex(' ').constData());
@@ -297,7 +268,7 @@ void tst_FileFaults::configSaveFailures()
         QVERIFY(QDir().mkpath(configPath));
         writeFile(configPath + QStringLiteral("/inside"), "kept");
     }
-    const QByteArray before = contentOf(configPath);
+    const QByteArray before = fileContent(configPath);
     form.FormUstaw->findChild<QAbstractButton *>(QStringLiteral("BBOK"))->click();
 
     // The port stays in use; the save failed and the window stays open.
@@ -306,7 +277,7 @@ void tst_FileFaults::configSaveFailures()
     QCOMPARE(form.Link.PortName(), QStringLiteral("COM1"));
     QVERIFY(form.Link.isOpen());
     QVERIFY(form.FormUstaw->isVisible());
-    const QByteArray after = contentOf(configPath);
+    const QByteArray after = fileContent(configPath);
     QCOMPARE(after, before);
     qInfo("Config.ini, %s: message \"%s\", before %s, after %s", QTest::currentDataTag(), qPrintable(message),
           before.constData(), after.constData());
@@ -331,7 +302,7 @@ void tst_FileFaults::configIsAFolderAtStartUp()
     form.findChild<QAbstractButton *>(QStringLiteral("Ustawienia"))->click();
     verifyReport(driver, 2, QStringLiteral("File access denied."));
     QVERIFY(form.FormUstaw->isHidden());
-    QCOMPARE(contentOf(configPath), QByteArray("<folder: inside>"));
+    QCOMPARE(fileContent(configPath), QByteArray("<folder: inside>"));
 }
 
 QTEST_MAIN(tst_FileFaults)

@@ -4,6 +4,7 @@
 #include "fakeport.h"
 #include "modaldriver.h"
 #include "settings/unit2.h"
+#include "testfiles.h"
 #include "unprivileged.h"
 
 #include <QComboBox>
@@ -12,20 +13,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using zel::test::fileContent;
+using zel::test::writeFile;
+
 namespace {
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
 
 QString portText(int n)
 {
@@ -118,7 +109,7 @@ void tst_Settings::okWithoutChangeSavesAndKeepsPort()
     tool.openSettings();
     tool.ok();
     QCOMPARE(tool.driver.boxes.size(), 1);
-    QCOMPARE(readAll(tool.configPath()), QByteArray("5\r\n"));
+    QCOMPARE(fileContent(tool.configPath()), QByteArray("5\r\n"));
     QVERIFY(tool.form->FormUstaw->isHidden());
 }
 
@@ -134,7 +125,7 @@ void tst_Settings::okWithChangeReopensAndSaves()
     QVERIFY(tool.form->Link.isOpen());
     QCOMPARE(tool.form->Link.PortName(), QStringLiteral("COM7"));
     QCOMPARE(int(tool.form->PortNumber), 7);
-    QCOMPARE(readAll(tool.configPath()), QByteArray("7\r\n"));
+    QCOMPARE(fileContent(tool.configPath()), QByteArray("7\r\n"));
     QVERIFY(tool.form->FormUstaw->isHidden());
 }
 
@@ -147,7 +138,7 @@ void tst_Settings::okWithNoSelectionChoosesCom0()
     QCOMPARE(tool.driver.boxes.size(), 2);
     QCOMPARE(tool.driver.boxes.last().text, portText(0));
     QCOMPARE(int(tool.form->PortNumber), 0);
-    QCOMPARE(readAll(tool.configPath()), QByteArray("0\r\n"));
+    QCOMPARE(fileContent(tool.configPath()), QByteArray("0\r\n"));
     QVERIFY(tool.form->FormUstaw->isHidden());
 }
 
@@ -174,7 +165,7 @@ void tst_Settings::typedTextSelectsOnlyWhenItNamesAnItem()
     edit->selectAll();
     QTest::keyClicks(edit, typed);
     tool.ok();
-    QCOMPARE(readAll(tool.configPath()), saved);
+    QCOMPARE(fileContent(tool.configPath()), saved);
 }
 
 void tst_Settings::cancelChangesNothing()
@@ -186,7 +177,7 @@ void tst_Settings::cancelChangesNothing()
     tool.cancel();
     QVERIFY(tool.form->FormUstaw->isHidden());
     QCOMPARE(int(tool.form->PortNumber), 5);
-    QCOMPARE(readAll(tool.configPath()), QByteArray("5\r\n"));
+    QCOMPARE(fileContent(tool.configPath()), QByteArray("5\r\n"));
     QCOMPARE(tool.driver.boxes.size(), 1);
     tool.openSettings();
     QCOMPARE(tool.form->FormUstaw->selectedIndex(), 4);
@@ -226,7 +217,7 @@ void tst_Settings::missingConfigKeepsWindowClosed()
     tool.openSettings();
     QFile::remove(tool.configPath());
     tool.ok();
-    QCOMPARE(readAll(tool.configPath()), QByteArray("5\r\n"));
+    QCOMPARE(fileContent(tool.configPath()), QByteArray("5\r\n"));
 }
 
 void tst_Settings::escapeClicksNothing()
@@ -237,11 +228,11 @@ void tst_Settings::escapeClicksNothing()
     tool.combo()->setCurrentIndex(2);
     QTest::keyClick(tool.form->FormUstaw, Qt::Key_Escape);
     QVERIFY(tool.form->FormUstaw->isVisible());
-    QCOMPARE(readAll(tool.configPath()), QByteArray("5\r\n"));
+    QCOMPARE(fileContent(tool.configPath()), QByteArray("5\r\n"));
     // Enter clicks OK, the default button.
     QTest::keyClick(tool.form->FormUstaw, Qt::Key_Return);
     QVERIFY(tool.form->FormUstaw->isHidden());
-    QCOMPARE(readAll(tool.configPath()), QByteArray("3\r\n"));
+    QCOMPARE(fileContent(tool.configPath()), QByteArray("3\r\n"));
 }
 
 void tst_Settings::readOnlyConfigOpensButCannotSave()
@@ -260,7 +251,7 @@ void tst_Settings::readOnlyConfigOpensButCannotSave()
     QVERIFY(tool.form->Link.isOpen());
     QCOMPARE(tool.driver.boxes.last().text, QStringLiteral("File access denied."));
     QVERIFY(tool.form->FormUstaw->isVisible());
-    QCOMPARE(readAll(tool.configPath()), QByteArray("5\r\n"));
+    QCOMPARE(fileContent(tool.configPath()), QByteArray("5\r\n"));
     tool.cancel();
     QVERIFY(tool.form->FormUstaw->isHidden());
 }
