@@ -18,12 +18,6 @@
 
 namespace {
 
-QString listingText(size_t line)
-{
-    const std::string_view s = zel::FirmwareListing[line];
-    return QString::fromLatin1(s.data(), qsizetype(s.size()));
-}
-
 void setLabelColour(QLabel *label, const zel::Rgb &c)
 {
     QPalette p = label->palette();
@@ -56,10 +50,7 @@ TForm1::TForm1(const QString &executablePath, QWidget *parent)
 
     // The view starts with the listing and three empty lines; one listing
     // line stays one line of the view, so line j is always listing line j.
-    QStringList lines;
-    lines.reserve(int(zel::ListingLines) + 3);
-    for (size_t j = 0; j < zel::ListingLines; ++j)
-        lines << listingText(j);
+    QStringList lines = zel::firmwareListingLines();
     lines << QString() << QString() << QString();
     ui->RichEdit2->setPlainText(lines.join(QLatin1Char('\n')));
 
@@ -166,6 +157,7 @@ void TForm1::DecodeDump()
 void TForm1::ShowListingTrace()
 {
     const zel::ListingTrace trace = zel::traceListing(DevicePC);
+    const QStringList &listing = zel::firmwareListingLines();
     QTextDocument *doc = ui->RichEdit2->document();
     QTextCursor cursor(doc);
     cursor.beginEditBlock();
@@ -173,7 +165,7 @@ void TForm1::ShowListingTrace()
     // differ (the earlier mark, the new one) are touched.
     QTextBlock block = doc->begin();
     for (int j = 0; j < int(zel::ListingLines) && block.isValid(); ++j, block = block.next()) {
-        const QString want = j == trace.markedLine ? trace.markedText : listingText(size_t(j));
+        const QString &want = j == trace.markedLine ? trace.markedText : listing.at(j);
         if (block.text() == want)
             continue;
         cursor.setPosition(block.position());
