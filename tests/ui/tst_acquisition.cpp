@@ -7,6 +7,7 @@
 
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -30,6 +31,7 @@ private Q_SLOTS:
     void getWhileCollectingRestarts();
     void startDuringAcquisitionChangesNothing();
     void staleInputIsDiscarded();
+    void savedConversationDecodesAsShown();
 };
 
 void tst_Acquisition::wholeReplyIsShown()
@@ -173,6 +175,30 @@ void tst_Acquisition::staleInputIsDiscarded()
     rig.getI2C();
     QVERIFY(rig.waitForEnd());
     QCOMPARE(rig.captured(), exampleDump());
+}
+
+void tst_Acquisition::savedConversationDecodesAsShown()
+{
+    // A scenario of the board, saved with Zapisz, then read back by the
+    // command-line decoder: the same texts as the window.
+    ToolRig rig;
+    QVERIFY(rig.start({"--scenario", "temperature"}));
+    rig.getI2C();
+    QVERIFY(rig.waitForEnd());
+    const QString path = rig.dir.filePath(QStringLiteral("rozmowa.bin"));
+    rig.driver.saveAs(path);
+    rig.click("Zapisz");
+    QVERIFY(rig.driver.boxes.isEmpty());
+
+    QProcess decode;
+    decode.start(QStringLiteral(ZELVANOR_DECODE), {path});
+    QVERIFY(decode.waitForFinished(10000));
+    QCOMPARE(decode.exitCode(), 0);
+    QStringList expected = rig.events();
+    for (const char *label : {"Label1", "L_R19", "L_R20", "L_R21", "Label2"})
+        expected << rig.text(label);
+    QCOMPARE(QString::fromUtf8(decode.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts), expected);
+    QCOMPARE(rig.text("Label2"), QStringLiteral("CRC Ok"));
 }
 
 QTEST_MAIN(tst_Acquisition)
