@@ -164,7 +164,9 @@ void tst_Settings::typedTextSelectsOnlyWhenItNamesAnItem()
     QLineEdit *edit = tool.combo()->lineEdit();
     edit->selectAll();
     QTest::keyClicks(edit, typed);
-    tool.ok();
+    // Enter in the field clicks OK, the default button.
+    QTest::keyClick(edit, Qt::Key_Return);
+    QVERIFY(tool.form->FormUstaw->isHidden());
     QCOMPARE(fileContent(tool.configPath()), saved);
 }
 
