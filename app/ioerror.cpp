@@ -1,9 +1,8 @@
 #include "app/ioerror.h"
 
-#include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
-#include <sys/stat.h>
 
 namespace zel {
 
@@ -36,16 +35,7 @@ QString IoError::message() const
 // directory that should hold the file tells them apart.
 static bool parentDirectoryExists(const QString &path)
 {
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    QString dir;
-    if (slash < 0)
-        dir = QStringLiteral(".");
-    else if (slash == 0)
-        dir = QStringLiteral("/");
-    else
-        dir = path.left(slash);
-    struct stat st;
-    return ::stat(QFile::encodeName(dir).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    return QFileInfo(QFileInfo(path).path()).isDir();
 }
 
 IoError IoError::fromErrno(int err, const QString &path)
