@@ -111,13 +111,18 @@ QList<uint8_t> SimBoard::commandsReceived()
     return m_commands;
 }
 
-bool SimBoard::waitForCommands(int count, int timeoutMs)
+bool SimBoard::waitForLines(const std::function<bool()> &enough, int timeoutMs)
 {
     const QDeadlineTimer deadline(timeoutMs);
     pump(0);
-    while (m_commands.size() < count && isRunning() && !deadline.hasExpired())
+    while (!enough() && isRunning() && !deadline.hasExpired())
         pump(int(deadline.remainingTime()));
-    return m_commands.size() >= count;
+    return enough();
+}
+
+bool SimBoard::waitForCommands(int count, int timeoutMs)
+{
+    return waitForLines([&] { return m_commands.size() >= count; }, timeoutMs);
 }
 
 QList<qsizetype> SimBoard::repliesSent()
@@ -128,11 +133,7 @@ QList<qsizetype> SimBoard::repliesSent()
 
 bool SimBoard::waitForReplies(int count, int timeoutMs)
 {
-    const QDeadlineTimer deadline(timeoutMs);
-    pump(0);
-    while (m_replies.size() < count && isRunning() && !deadline.hasExpired())
-        pump(int(deadline.remainingTime()));
-    return m_replies.size() >= count;
+    return waitForLines([&] { return m_replies.size() >= count; }, timeoutMs);
 }
 
 bool SimBoard::waitForExit(int timeoutMs)

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 
 namespace zel {
 
@@ -64,6 +65,8 @@ public:
 
 private:
     void pump(int timeoutMs);
+    // Reads the simulator's lines until enough() holds, it ends, or time is up.
+    bool waitForLines(const std::function<bool()> &enough, int timeoutMs);
     void parse();
 
     QProcess m_process;
