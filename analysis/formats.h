@@ -1,0 +1,30 @@
+#pragma once
+
+#include "analysis/dump.h"
+
+#include <QByteArray>
+#include <QStringView>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+namespace zel {
+
+// The ways a dump leaves the tool as text. Every front end (the decoder
+// tool, the capture tool, the window's exports) renders through here, so
+// the same bytes give the same output everywhere.
+enum class OutputFormat { Text, Transactions, Csv, Json, Vcd };
+
+std::optional<OutputFormat> outputFormatFromName(QStringView name);
+
+struct RenderOptions {
+    bool listing = false;       // Text: the traced listing after the verdict
+    bool all = false;           // Csv: the "nothing" rows too
+    uint32_t busRate = 100000;  // Vcd: nominal SCL frequency in Hz
+};
+
+// UTF-8 text, every line ending in '\n'.
+QByteArray renderDump(OutputFormat format, std::span<const uint8_t, dump::Size> bytes,
+                      const RenderOptions &options = {});
+
+} // namespace zel
