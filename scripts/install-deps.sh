@@ -8,6 +8,10 @@ packages=(
   xvfb xauth x11-utils imagemagick   # windows under a virtual X server, screenshots
   fonts-dejavu-core
   util-linux                         # setpriv, for the permission tests
+  qt6-translations-l10n              # Qt's own Polish texts for its dialogs
+  sigrok-cli                         # the open-source analyser that reads our VCD
+  help2man                           # man pages from the tools' --help
+  desktop-file-utils                 # desktop-file-validate, for the install check
 )
 missing=()
 for p in "${packages[@]}"; do
