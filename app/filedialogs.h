@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+
+class QFileDialog;
+class QWidget;
+
+namespace zel {
+
+// A file dialog that is built only when first asked (never at start-up) and
+// then kept, so that the name chosen last is offered again.
+class FileNameDialog {
+public:
+    enum class Mode { Save, Open };
+
+    FileNameDialog(QWidget *parent, Mode mode, QString caption = QString());
+    ~FileNameDialog();
+    FileNameDialog(const FileNameDialog &) = delete;
+    FileNameDialog &operator=(const FileNameDialog &) = delete;
+
+    // Runs the dialog modally; the chosen name, or an empty one when cancelled.
+    // A save never asks before replacing an existing file.
+    QString ask();
+
+    QString lastName() const { return m_lastName; }
+
+private:
+    QWidget *m_parent;
+    Mode m_mode;
+    QString m_caption;
+    QString m_lastName;
+    QPointer<QFileDialog> m_dialog;
+};
+
+} // namespace zel
