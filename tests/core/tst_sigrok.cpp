@@ -1,0 +1,168 @@
+// The exported waveform against a decoder we did not write: sigrok-cli's
+// I2C decoder must find in it exactly the bus traffic that our own
+// transaction grouping finds in the same bytes.
+
+#include "analysis/events.h"
+#include "analysis/transactions.h"
+#include "analysis/vcd.h"
+#include "buscaptures.h"
+#include "testfiles.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace zel;
+using zel::test::captureOf;
+
+namespace {
+
+// What sigrok-cli's I2C decoder should report for these events, by our own
+// grouping: nothing outside a transaction that began with a Start (the
+// decoder waits for one), the first Start of a transaction as "Start" and
+// the others as "Start repeat", every byte as address or data of its
+// segment's direction with its acknowledge bit, and the Stop.
+QStringList expectedAnnotations(const std::vector<BusEvent> &events)
+{
+    const Grouping g = groupTransactions(events);
+    QStringList out;
+    for (size_t k = 0; k < events.size(); ++k) {
+        const int t = g.transactionOf[k];
+        if (t < 0 || !g.transactions[size_t(t)].started)
+            continue;
+        const BusEvent &e = events[k];
+        switch (e.kind) {
+        case EventKind::Start:
+            out << (g.segmentOf[k] == 0 ? QStringLiteral("Start") : QStringLiteral("Start repeat"));
+            break;
+        case EventKind::Stop:
+            out << QStringLiteral("Stop");
+            break;
+        case EventKind::Byte: {
+            const Segment &s = g.transactions[size_t(t)].segments[size_t(g.segmentOf[k])];
+            const char *direction = s.read() ? "read" : "write";
+            out << (g.isAddress[k] ? QString::asprintf("Address %s: %02X", direction, s.address())
+                                   : QString::asprintf("Data %s: %02X", direction, e.value));
+            out << (e.nack ? QStringLiteral("NACK") : QStringLiteral("ACK"));
+            break;
+        }
+        case EventKind::Nothing:
+        case EventKind::BufferFull:
+            break;
+        }
+    }
+    return out;
+}
+
+// Runs sigrok-cli on the waveform and gives its annotation lines without
+// the decoder's prefix, e.g. "Address write: 50" for "i2c-1: Address write: 50".
+void runSigrok(const QByteArray &vcd, const QStringList &decoderArguments, const QString &prefix, QStringList *lines)
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("capture.vcd"));
+    test::writeFile(path, vcd);
+    if (QTest::currentTestFailed())
+        return;
+
+    QProcess sigrok;
+    sigrok.start(QStringLiteral("sigrok-cli"), QStringList{"-I", "vcd", "-i", path} + decoderArguments);
+    QVERIFY2(sigrok.waitForStarted(30000), qPrintable(sigrok.errorString()));
+    QVERIFY2(sigrok.waitForFinished(120000), "sigrok-cli did not finish in two minutes");
+    const QString errors = QString::fromLocal8Bit(sigrok.readAllStandardError());
+    QVERIFY2(sigrok.exitStatus() == QProcess::NormalExit && sigrok.exitCode() == 0,
+             qPrintable(QStringLiteral("sigrok-cli failed (%1): %2").arg(sigrok.exitCode()).arg(errors)));
+    for (const QString &line : QString::fromUtf8(sigrok.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts))
+        *lines << (line.startsWith(prefix) ? line.mid(prefix.size()) : line);
+}
+
+} // namespace
+
+class tst_Sigrok : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void i2cAnnotations_data();
+    void i2cAnnotations();
+    void eepromWriteThenRead();
+};
+
+void tst_Sigrok::initTestCase()
+{
+    // The scripts install it, so its absence is a broken machine, not a
+    // reason to skip.
+    QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("sigrok-cli")).isEmpty(),
+             "sigrok-cli is not on PATH: run scripts/install-deps.sh, which installs the Debian package sigrok-cli");
+}
+
+void tst_Sigrok::i2cAnnotations_data()
+{
+    QTest::addColumn<QByteArray>("events");
+    QTest::addColumn<uint>("rate");
+
+    QTest::newRow("plain write") << QByteArray("S A0 10 11 22 33 P") << 100000u;
+    QTest::newRow("write, repeated-start read") << QByteArray("S A0 10 S A1 48 65 6C 6C 6Fn P") << 100000u;
+    QTest::newRow("address nack") << QByteArray("S A0n P S 91n P") << 100000u;
+    QTest::newRow("data nack") << QByteArray("S 90 01 60n 00 P") << 100000u;
+    QTest::newRow("missing stop at the end") << QByteArray("S 90 00 S 91 19 80n") << 100000u;
+    QTest::newRow("start without a stop before it") << QByteArray("S A0 10 20 S A0 30 P") << 100000u;
+    QTest::newRow("many transactions")
+        << QByteArray("S 90 00 S 91 19 80n P S A0n P S 3C 0F P ").repeated(30) << 100000u;
+
+    // The capture began mid-transfer, and stray records lie between the
+    // events: neither may show up as traffic.
+    QTest::newRow("bytes before the first start, stray stop")
+        << QByteArray("48 65n P S A0 05 P P 33 S A1 0An") << 100000u;
+    QTest::newRow("nothing and kinds without a line between events")
+        << QByteArray("- S ? A0 - 10 F S A1 - ? 48n P -") << 100000u;
+
+    // The board's memory filled up: every record is used, "Buffer Full" last.
+    QByteArray full("S A0 ");
+    for (int k = 0; k < 507; ++k)
+        full += QByteArray::number(k & 0xFF, 16).rightJustified(2, '0').toUpper() + (k % 7 == 6 ? "n " : " ");
+    full += "P F -";
+    QTest::newRow("full event area") << full << 100000u;
+
+    // A quarter period of a whole number of units, and of none.
+    QTest::newRow("fast mode") << QByteArray("S A0 10 S A1 48 65n P") << 400000u;
+    QTest::newRow("high speed") << QByteArray("S A0 10 S A1 48 65n P") << 3400000u;
+}
+
+void tst_Sigrok::i2cAnnotations()
+{
+    QFETCH(QByteArray, events);
+    QFETCH(uint, rate);
+
+    const test::Dump d = captureOf(events);
+    QStringList lines;
+    runSigrok(renderVcd(d, rate), {"-P", "i2c:scl=scl:sda=sda", "-A", "i2c"}, QStringLiteral("i2c-1: "), &lines);
+    if (QTest::currentTestFailed())
+        return;
+
+    // The bit row ("0", "1", and "Read" or "Write" for the address's last
+    // bit) restates the bytes; everything else, warnings included, counts.
+    static const QStringList bitRow{"0", "1", "Read", "Write"};
+    lines.removeIf([](const QString &line) { return bitRow.contains(line); });
+    QCOMPARE(lines, expectedAnnotations(decodeEvents(d)));
+}
+
+void tst_Sigrok::eepromWriteThenRead()
+{
+    // A 24C02 at 0xA0: "Hello" written from word address 0x10, acknowledge
+    // polling while it writes, then a random read of the five bytes.
+    const test::Dump d = captureOf("S A0 10 48 65 6C 6C 6F P  S A0n P S A0n P S A0 P "
+                                   "S A0 10 S A1 48 65 6C 6C 6Fn P");
+    QStringList lines;
+    runSigrok(renderVcd(d, 100000), {"-P", "i2c:scl=scl:sda=sda,eeprom24xx", "-A", "eeprom24xx=ops"},
+              QStringLiteral("eeprom24xx-1: "), &lines);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(lines, (QStringList{"Page write (addr=10, 5 bytes): 48 65 6C 6C 6F",
+                                 "Sequential random read (addr=10, 5 bytes): 48 65 6C 6C 6F"}));
+}
+
+QTEST_GUILESS_MAIN(tst_Sigrok)
+#include "tst_sigrok.moc"
