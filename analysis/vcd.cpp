@@ -6,6 +6,7 @@
 
 #include <array>
 #include <charconv>
+#include <iterator>
 
 namespace zel {
 
@@ -32,8 +33,9 @@ public:
 
     void start()
     {
-        // Within a transfer SCL is high and SDA holds the last bit, so both
-        // must first come back high the legal way, through SCL low.
+        // Within a transfer SDA holds the last bit, perhaps low. It rises
+        // while SCL is low (a rise while SCL is high would be a Stop), then
+        // SCL rises, and the fall below is the repeated Start.
         if (!m_free) {
             setScl(false);
             m_quarter += 1;
