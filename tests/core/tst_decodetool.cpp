@@ -19,15 +19,15 @@ struct Run {
 
 // Runs the decoder; `input` goes to its standard input, or it reads nothing
 // there when null.
-Run runTool(const QStringList &args, const QByteArray &input = QByteArray(),
-            const QString &stdoutFile = QString())
+Run runProgram(const QString &program, const QStringList &args, const QByteArray &input = QByteArray(),
+               const QString &stdoutFile = QString())
 {
     QProcess p;
     if (input.isNull())
         p.setStandardInputFile(QProcess::nullDevice());
     if (!stdoutFile.isEmpty())
         p.setStandardOutputFile(stdoutFile);
-    p.start(QStringLiteral(ZELVANOR_DECODE), args);
+    p.start(program, args);
     Run r;
     if (!p.waitForStarted(30000))
         return r;
@@ -44,6 +44,11 @@ Run runTool(const QStringList &args, const QByteArray &input = QByteArray(),
     r.out = p.readAllStandardOutput();
     r.err = p.readAllStandardError();
     return r;
+}
+
+Run runTool(const QStringList &args, const QByteArray &input = QByteArray(), const QString &stdoutFile = QString())
+{
+    return runProgram(QStringLiteral(ZELVANOR_DECODE), args, input, stdoutFile);
 }
 
 QByteArray readFile(const QString &path)
@@ -79,7 +84,8 @@ private Q_SLOTS:
     void failures();
     void outputCannotBeWritten();
     void help();
-    void version();
+    void conventions_data();
+    void conventions();
 };
 
 void tst_DecodeTool::golden_data()
@@ -258,12 +264,49 @@ void tst_DecodeTool::help()
         QVERIFY2(r.out.contains(option), option);
 }
 
-void tst_DecodeTool::version()
+// The simulated board follows the same conventions as the decoder.
+void tst_DecodeTool::conventions_data()
 {
-    const Run r = runTool({QStringLiteral("--version")});
-    QCOMPARE(r.exitCode, 0);
-    QCOMPARE(r.err, QByteArray());
-    QCOMPARE(r.out, QByteArray("zelvanor-decode " ZELVANOR_VERSION "\n"));
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("out"); // how standard output begins
+    QTest::addColumn<QByteArray>("err");
+
+    const QString decode = QStringLiteral(ZELVANOR_DECODE);
+    const QString sim = QStringLiteral(ZELVANOR_SIM);
+    QTest::newRow("decode --version") << decode << QStringList{"--version"} << 0
+                                      << QByteArray("zelvanor-decode " ZELVANOR_VERSION "\n") << QByteArray();
+    QTest::newRow("sim --version") << sim << QStringList{"--version"} << 0
+                                   << QByteArray("zelvanor-sim " ZELVANOR_VERSION "\n") << QByteArray();
+    QTest::newRow("sim --help") << sim << QStringList{"--help"} << 0
+                                << QByteArray("Usage: zelvanor-sim [options]\n\nSimulated I2C capture board")
+                                << QByteArray();
+    QTest::newRow("sim -h") << sim << QStringList{"-h"} << 0 << QByteArray("Usage: zelvanor-sim [options]\n")
+                            << QByteArray();
+    QTest::newRow("sim unknown option")
+        << sim << QStringList{"--bogus"} << 2 << QByteArray()
+        << QByteArray("zelvanor-sim: unknown option '--bogus'. Run 'zelvanor-sim --help' for the options.\n");
+    QTest::newRow("sim option without value")
+        << sim << QStringList{"--port"} << 2 << QByteArray()
+        << QByteArray("zelvanor-sim: Missing value after '--port'. Run 'zelvanor-sim --help' for the options.\n");
+}
+
+void tst_DecodeTool::conventions()
+{
+    QFETCH(QString, program);
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, out);
+    QFETCH(QByteArray, err);
+
+    const Run r = runProgram(program, args);
+    QCOMPARE(r.exitCode, exitCode);
+    QCOMPARE(r.err, err);
+    if (out.isEmpty())
+        QCOMPARE(r.out, QByteArray());
+    else
+        QVERIFY2(r.out.startsWith(out), r.out.left(200).constData());
 }
 
 QTEST_GUILESS_MAIN(tst_DecodeTool)
