@@ -1,7 +1,9 @@
 #include "analysis/formats.h"
 
 #include "analysis/decoder.h"
+#include "analysis/events.h"
 #include "analysis/listing.h"
+#include "analysis/transactions.h"
 #include "analysis/vcd.h"
 
 #include <QString>
@@ -38,6 +40,274 @@ QByteArray renderText(std::span<const uint8_t, dump::Size> bytes, bool listing)
     return out.toUtf8();
 }
 
+// "0xA0": the notation of the transactions line, the CSV and the JSON text.
+void appendHexByte(QByteArray &out, uint8_t v, bool prefix)
+{
+    static constexpr char digits[] = "0123456789ABCDEF";
+    if (prefix)
+        out += "0x";
+    out += digits[v >> 4];
+    out += digits[v & 0xF];
+}
+
+const char *ackName(bool nack)
+{
+    return nack ? "nack" : "ack";
+}
+
+const char *eventName(EventKind kind)
+{
+    switch (kind) {
+    case EventKind::Nothing:
+        return "nothing";
+    case EventKind::Start:
+        return "start";
+    case EventKind::Stop:
+        return "stop";
+    case EventKind::Byte:
+        return "byte";
+    case EventKind::BufferFull:
+        return "full";
+    }
+    return "";
+}
+
+// One line per transaction: "#3  0x50 W 00 10 | 0x50 R 12 34 56 Nack  Stop".
+// Segments are separated by " | "; an address is shown with its direction,
+// a byte with Nack is followed by "Nack"; a segment without an address
+// lists its bytes alone, one without any byte is "-". Then, two spaces
+// before each: "Stop" or "no Stop", "incomplete", "no device answered",
+// "Buffer Full". A transaction without a Start or any byte (a stray Stop,
+// a stand-alone "Buffer Full") has no segment part.
+QByteArray renderTransactions(std::span<const uint8_t, dump::Size> bytes)
+{
+    const Grouping g = groupTransactions(decodeEvents(bytes));
+    QByteArray out;
+    for (const Transaction &t : g.transactions) {
+        out += '#';
+        out += QByteArray::number(t.number);
+        const bool bare = !t.started && t.segments.size() == 1 && t.segments.front().data.empty();
+        if (!bare) {
+            out += "  ";
+            bool firstSegment = true;
+            for (const Segment &s : t.segments) {
+                if (!firstSegment)
+                    out += " | ";
+                firstSegment = false;
+                bool firstWord = true;
+                if (s.hasAddress) {
+                    appendHexByte(out, s.address(), true);
+                    out += s.read() ? " R" : " W";
+                    if (s.addressNack)
+                        out += " Nack";
+                    firstWord = false;
+                }
+                for (const BusEvent &d : s.data) {
+                    if (!firstWord)
+                        out += ' ';
+                    firstWord = false;
+                    appendHexByte(out, d.value, false);
+                    if (d.nack)
+                        out += " Nack";
+                }
+                if (firstWord)
+                    out += '-';
+            }
+        }
+        if (t.stopped)
+            out += "  Stop";
+        if (t.noStop())
+            out += "  no Stop";
+        if (t.incomplete())
+            out += "  incomplete";
+        if (t.noDeviceAnswered())
+            out += "  no device answered";
+        if (t.bufferFull)
+            out += "  Buffer Full";
+        out += '\n';
+    }
+    return out;
+}
+
+// RFC 4180 with its CRLF line ends. No field can hold a comma, a quote or a
+// line break, so none is quoted.
+QByteArray renderCsv(std::span<const uint8_t, dump::Size> bytes, bool all)
+{
+    const std::vector<BusEvent> events = decodeEvents(bytes);
+    const Grouping g = groupTransactions(events);
+    QByteArray out;
+    out.reserve(qsizetype(events.size()) * 32 + 64);
+    out += "offset,event,value,ack,transaction,address,direction\r\n";
+    for (size_t k = 0; k < events.size(); ++k) {
+        const BusEvent &e = events[k];
+        if (e.kind == EventKind::Nothing && !all)
+            continue;
+        out += QByteArray::number(e.offset);
+        out += ',';
+        out += eventName(e.kind);
+        out += ',';
+        if (e.kind == EventKind::Byte)
+            appendHexByte(out, e.value, true);
+        out += ',';
+        if (e.kind == EventKind::Byte)
+            out += ackName(e.nack);
+        out += ',';
+        const int t = g.transactionOf[k];
+        if (t >= 0)
+            out += QByteArray::number(g.transactions[size_t(t)].number);
+        out += ',';
+        const int s = g.segmentOf[k];
+        const Segment *segment = t >= 0 && s >= 0 ? &g.transactions[size_t(t)].segments[size_t(s)] : nullptr;
+        if (e.kind == EventKind::Byte && segment && segment->hasAddress) {
+            appendHexByte(out, segment->address(), true);
+            out += ',';
+            out += segment->read() ? "read" : "write";
+        } else {
+            out += ',';
+        }
+        out += "\r\n";
+    }
+    return out;
+}
+
+void appendJsonString(QByteArray &out, QStringView text)
+{
+    static constexpr char digits[] = "0123456789abcdef";
+    out += '"';
+    for (const char c : text.toUtf8()) {
+        const auto u = uint8_t(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (u < 0x20) {
+            out += "\\u00";
+            out += digits[u >> 4];
+            out += digits[u & 0xF];
+        } else {
+            out += c;
+        }
+    }
+    out += '"';
+}
+
+const char *jsonBool(bool b)
+{
+    return b ? "true" : "false";
+}
+
+// One object, two-space indentation, one event or transaction a line, keys
+// in a fixed order. An event has the CSV's columns as keys, present where
+// the CSV's cell is filled, numbers as JSON numbers, plus the window's text.
+QByteArray renderJson(std::span<const uint8_t, dump::Size> bytes, bool all)
+{
+    const std::vector<BusEvent> events = decodeEvents(bytes);
+    const Grouping g = groupTransactions(events);
+    const uint16_t pc = uint16_t(bytes[dump::PcHigh] << 8 | bytes[dump::PcLow]);
+    const ListingTrace trace = traceListing(pc);
+
+    QByteArray out;
+    out.reserve(qsizetype(events.size()) * 120 + 1024);
+    out += "{\n  \"programCounter\": ";
+    out += QByteArray::number(pc);
+    out += ",\n  \"listingLine\": ";
+    if (trace.markedLine >= 0) {
+        out += "{\"index\": ";
+        out += QByteArray::number(trace.markedLine);
+        out += ", \"text\": ";
+        appendJsonString(out, firmwareListingLines().at(trace.markedLine));
+        out += '}';
+    } else {
+        out += "null";
+    }
+    out += ",\n  \"r19\": " + QByteArray::number(bytes[dump::R19]);
+    out += ",\n  \"r20\": " + QByteArray::number(bytes[dump::R20]);
+    out += ",\n  \"r21\": " + QByteArray::number(bytes[dump::R21]);
+    const uint8_t expected = dump::checksum(bytes);
+    const uint8_t found = bytes[dump::Checksum];
+    out += ",\n  \"checksum\": {\"expected\": " + QByteArray::number(expected)
+        + ", \"found\": " + QByteArray::number(found) + '}';
+    out += ",\n  \"verdict\": ";
+    out += expected == found ? "\"CRC Ok\"" : "\"CRC Error\"";
+
+    out += ",\n  \"events\": [";
+    bool first = true;
+    for (size_t k = 0; k < events.size(); ++k) {
+        const BusEvent &e = events[k];
+        if (e.kind == EventKind::Nothing && !all)
+            continue;
+        out += first ? "\n    " : ",\n    ";
+        first = false;
+        out += "{\"offset\": " + QByteArray::number(e.offset) + ", \"event\": \"" + eventName(e.kind)
+            + "\", \"text\": ";
+        appendJsonString(out, eventText(e));
+        if (e.kind == EventKind::Byte) {
+            out += ", \"value\": " + QByteArray::number(e.value) + ", \"ack\": \"" + ackName(e.nack) + '"';
+        }
+        const int t = g.transactionOf[k];
+        if (t >= 0)
+            out += ", \"transaction\": " + QByteArray::number(g.transactions[size_t(t)].number);
+        const int s = g.segmentOf[k];
+        if (e.kind == EventKind::Byte && t >= 0 && s >= 0) {
+            const Segment &segment = g.transactions[size_t(t)].segments[size_t(s)];
+            if (segment.hasAddress) {
+                out += ", \"address\": " + QByteArray::number(segment.address()) + ", \"direction\": \""
+                    + (segment.read() ? "read" : "write") + '"';
+            }
+        }
+        out += '}';
+    }
+    out += first ? "]" : "\n  ]";
+
+    out += ",\n  \"transactions\": [";
+    first = true;
+    for (const Transaction &t : g.transactions) {
+        out += first ? "\n    " : ",\n    ";
+        first = false;
+        out += "{\"number\": " + QByteArray::number(t.number);
+        out += ", \"started\": ";
+        out += jsonBool(t.started);
+        out += ", \"stopped\": ";
+        out += jsonBool(t.stopped);
+        out += ", \"incomplete\": ";
+        out += jsonBool(t.incomplete());
+        out += ", \"noStop\": ";
+        out += jsonBool(t.noStop());
+        out += ", \"noDeviceAnswered\": ";
+        out += jsonBool(t.noDeviceAnswered());
+        out += ", \"bufferFull\": ";
+        out += jsonBool(t.bufferFull);
+        out += ", \"offsets\": [";
+        for (size_t k = 0; k < t.events.size(); ++k) {
+            if (k > 0)
+                out += ", ";
+            out += QByteArray::number(events[t.events[k]].offset);
+        }
+        out += "], \"segments\": [";
+        for (size_t k = 0; k < t.segments.size(); ++k) {
+            const Segment &s = t.segments[k];
+            if (k > 0)
+                out += ", ";
+            out += '{';
+            if (s.hasAddress) {
+                out += "\"address\": " + QByteArray::number(s.address()) + ", \"direction\": \""
+                    + (s.read() ? "read" : "write") + "\", \"addressAck\": \"" + ackName(s.addressNack) + "\", ";
+            }
+            out += "\"data\": [";
+            for (size_t d = 0; d < s.data.size(); ++d) {
+                if (d > 0)
+                    out += ", ";
+                out += "{\"offset\": " + QByteArray::number(s.data[d].offset) + ", \"value\": "
+                    + QByteArray::number(s.data[d].value) + ", \"ack\": \"" + ackName(s.data[d].nack) + "\"}";
+            }
+            out += "]}";
+        }
+        out += "]}";
+    }
+    out += first ? "]" : "\n  ]";
+    out += "\n}\n";
+    return out;
+}
+
 } // namespace
 
 std::optional<OutputFormat> outputFormatFromName(QStringView name)
@@ -64,9 +334,11 @@ QByteArray renderDump(OutputFormat format, std::span<const uint8_t, dump::Size> 
     case OutputFormat::Vcd:
         return renderVcd(bytes, options.busRate);
     case OutputFormat::Transactions:
+        return renderTransactions(bytes);
     case OutputFormat::Csv:
+        return renderCsv(bytes, options.all);
     case OutputFormat::Json:
-        break; // TODO: being built
+        return renderJson(bytes, options.all);
     }
     return {};
 }

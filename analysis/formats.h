@@ -19,11 +19,12 @@ std::optional<OutputFormat> outputFormatFromName(QStringView name);
 
 struct RenderOptions {
     bool listing = false;       // Text: the traced listing after the verdict
-    bool all = false;           // Csv: the "nothing" rows too
+    bool all = false;           // Csv, Json: the "nothing" events too
     uint32_t busRate = 100000;  // Vcd: nominal SCL frequency in Hz
 };
 
-// UTF-8 text, every line ending in '\n'.
+// UTF-8 text, every line ending in '\n', except Csv, whose lines end in
+// "\r\n" as RFC 4180 has them.
 QByteArray renderDump(OutputFormat format, std::span<const uint8_t, dump::Size> bytes,
                       const RenderOptions &options = {});
 

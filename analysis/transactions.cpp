@@ -10,6 +10,12 @@ bool Transaction::noDeviceAnswered() const
                        [](const Segment &s) { return s.hasAddress && s.addressNack; });
 }
 
+bool Transaction::standsAlone() const
+{
+    return !started && !stopped
+        && std::all_of(segments.begin(), segments.end(), [](const Segment &s) { return s.data.empty(); });
+}
+
 Grouping groupTransactions(const std::vector<BusEvent> &events)
 {
     Grouping g;
@@ -72,6 +78,9 @@ Grouping groupTransactions(const std::vector<BusEvent> &events)
                 begin(false);
             Segment &s = open->segments.back();
             place(k, int(open->segments.size()) - 1);
+            // Before the first Start a Stop does not close transaction 0,
+            // so bytes may follow it there.
+            open->stopped = false;
             if (open->started && !s.hasAddress && s.data.empty()) {
                 s.hasAddress = true;
                 s.addressByte = e.value;
@@ -84,6 +93,8 @@ Grouping groupTransactions(const std::vector<BusEvent> &events)
         }
         }
     }
+    if (open)
+        open->cutOff = true;
     return g;
 }
 

@@ -16,6 +16,8 @@ namespace zel {
 // before the first Start are transaction 0 (the capture began mid-transfer),
 // a later run of them (up to the next Start, or a Stop that ends it) takes
 // the next number. Such a transaction has one segment without an address.
+// A "Buffer Full" falls into whatever transaction is open; one outside any
+// stands alone as a transaction of its own.
 struct Segment {
     bool hasAddress = false; // false: no byte followed the Start, or no Start
     uint8_t addressByte = 0; // as sent: address << 1 | direction
@@ -29,12 +31,19 @@ struct Segment {
 struct Transaction {
     int number = 0;
     bool started = false;    // began with a Start
-    bool stopped = false;    // ended with a Stop
+    bool stopped = false;    // its last bus event was a Stop
     bool bufferFull = false; // a "Buffer Full" fell inside it
+    bool cutOff = false;     // the dump ended while it was open
     std::vector<Segment> segments;
     std::vector<size_t> events; // indexes into the grouped events, in order
 
-    bool incomplete() const { return !started; }
+    // Only "Buffer Full" events, outside any Start..Stop.
+    bool standsAlone() const;
+    // Began without a Start: the capture started mid-transfer, or the board
+    // missed the Start. A stand-alone "Buffer Full" is not incomplete.
+    bool incomplete() const { return !started && !standsAlone(); }
+    // The dump ended inside a transfer: no Stop came after its last byte.
+    bool noStop() const { return cutOff && !stopped && !standsAlone(); }
     // An address byte went unacknowledged.
     bool noDeviceAnswered() const;
 };

@@ -191,7 +191,9 @@ int main(int argc, char *argv[])
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QString::fromLatin1(Description));
-    parser.addHelpOption();
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this text."));
+    const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("Show the version."));
+    parser.addOptions({help, version});
     parser.addOptions({
         {QStringLiteral("port"), QStringLiteral("Publish the link as ports/COM<n> beside this executable (default 1)."), QStringLiteral("n"), QStringLiteral("1")},
         {QStringLiteral("link"), QStringLiteral("Publish the link at <path> instead."), QStringLiteral("path")},
@@ -209,7 +211,26 @@ int main(int argc, char *argv[])
         {QStringLiteral("vanish-after"), QStringLiteral("After <n> bytes of a reply (stray bytes included) close the terminal, remove the link and exit, as an unplugged board: bytes the tool has not read yet are lost."), QStringLiteral("n")},
         {QStringLiteral("with-parent"), QStringLiteral("End when the process that started the simulator ends.")},
     });
-    parser.process(app);
+    // Parsed by hand rather than by process(), whose mistakes end with
+    // status 1 and whose usage line shows the path the program was run by.
+    if (!parser.parse(QCoreApplication::arguments())) {
+        const QStringList unknown = parser.unknownOptionNames();
+        const QString cause = unknown.isEmpty()
+            ? parser.errorText()
+            : QStringLiteral("unknown option '%1%2'.")
+                  .arg(unknown.first().size() == 1 ? QStringLiteral("-") : QStringLiteral("--"), unknown.first());
+        die(2, cause + QStringLiteral(" Run 'zelvanor-sim --help' for the options."));
+    }
+    if (parser.isSet(help)) {
+        QString text = parser.helpText();
+        text.replace(0, text.indexOf(QLatin1Char('\n')), QStringLiteral("Usage: zelvanor-sim [options]\n"));
+        std::fputs(text.toLocal8Bit().constData(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 2;
+    }
+    if (parser.isSet(version)) {
+        std::fputs("zelvanor-sim " ZELVANOR_VERSION "\n", stdout);
+        return std::fflush(stdout) == 0 ? 0 : 2;
+    }
     if (!parser.positionalArguments().isEmpty())
         die(2, QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
 

@@ -1,3 +1,5 @@
+#include "analysis/formats.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -7,6 +9,7 @@
 namespace {
 
 const QString Data = QStringLiteral(ZELVANOR_SOURCE_DIR "/tests/data/analysis/");
+const QString Formats = QStringLiteral(ZELVANOR_SOURCE_DIR "/tests/data/formats/");
 
 struct Run {
     int exitCode = -1;
@@ -16,15 +19,15 @@ struct Run {
 
 // Runs the decoder; `input` goes to its standard input, or it reads nothing
 // there when null.
-Run runTool(const QStringList &args, const QByteArray &input = QByteArray(),
-            const QString &stdoutFile = QString())
+Run runProgram(const QString &program, const QStringList &args, const QByteArray &input = QByteArray(),
+               const QString &stdoutFile = QString())
 {
     QProcess p;
     if (input.isNull())
         p.setStandardInputFile(QProcess::nullDevice());
     if (!stdoutFile.isEmpty())
         p.setStandardOutputFile(stdoutFile);
-    p.start(QStringLiteral(ZELVANOR_DECODE), args);
+    p.start(program, args);
     Run r;
     if (!p.waitForStarted(30000))
         return r;
@@ -41,6 +44,11 @@ Run runTool(const QStringList &args, const QByteArray &input = QByteArray(),
     r.out = p.readAllStandardOutput();
     r.err = p.readAllStandardError();
     return r;
+}
+
+Run runTool(const QStringList &args, const QByteArray &input = QByteArray(), const QString &stdoutFile = QString())
+{
+    return runProgram(QStringLiteral(ZELVANOR_DECODE), args, input, stdoutFile);
 }
 
 QByteArray readFile(const QString &path)
@@ -69,11 +77,15 @@ class tst_DecodeTool : public QObject
 private Q_SLOTS:
     void golden_data();
     void golden();
+    void formats_data();
+    void formats();
     void nothingReceived();
     void failures_data();
     void failures();
     void outputCannotBeWritten();
     void help();
+    void conventions_data();
+    void conventions();
 };
 
 void tst_DecodeTool::golden_data()
@@ -120,6 +132,54 @@ void tst_DecodeTool::golden()
     }
 }
 
+void tst_DecodeTool::formats_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("format"); // what the options ask for
+    QTest::addColumn<bool>("viaStdin");
+    QTest::addColumn<int>("exitCode");
+
+    for (const char *format : {"text", "transactions", "csv", "json", "vcd"}) {
+        const QString f = QString::fromLatin1(format);
+        QTest::addRow("%s", format) << Data + "device-dump.bin" << QStringList{"--format", f} << f << false << 0;
+        QTest::addRow("%s, stdin, CRC Error", format)
+            << Formats + "bus-mix.bin" << QStringList{"--format=" + f} << f << true << 1;
+    }
+    QTest::newRow("text, listing") << Formats + "bus-mix.bin" << QStringList{"--listing", "--format", "text"}
+                                   << "text" << false << 1;
+    QTest::newRow("csv, all") << Formats + "bus-mix.bin" << QStringList{"--format", "csv", "--all"} << "csv" << false << 1;
+    QTest::newRow("json, all") << Data + "device-dump.bin" << QStringList{"--all", "--format", "json"} << "json" << true << 0;
+    QTest::newRow("vcd, bus rate") << Data + "device-dump.bin" << QStringList{"--format", "vcd", "--bus-rate", "400000"}
+                                   << "vcd" << false << 0;
+}
+
+// Every format reaches the renderer that the window and the other tools
+// use, with the options it was given.
+void tst_DecodeTool::formats()
+{
+    QFETCH(QString, file);
+    QFETCH(QStringList, options);
+    QFETCH(QString, format);
+    QFETCH(bool, viaStdin);
+    QFETCH(int, exitCode);
+
+    const QByteArray bytes = readFile(file);
+    std::array<uint8_t, zel::dump::Size> dump{};
+    std::copy_n(bytes.constData(), std::min(bytes.size(), qsizetype(dump.size())), dump.begin());
+    zel::RenderOptions render;
+    render.listing = options.contains(QStringLiteral("--listing"));
+    render.all = options.contains(QStringLiteral("--all"));
+    if (const qsizetype k = options.indexOf(QStringLiteral("--bus-rate")); k >= 0)
+        render.busRate = options.at(k + 1).toUInt();
+    const QByteArray expected = zel::renderDump(*zel::outputFormatFromName(format), dump, render);
+
+    const Run r = runTool(options << (viaStdin ? QStringLiteral("-") : file), viaStdin ? bytes : QByteArray());
+    QCOMPARE(r.err, QByteArray());
+    QCOMPARE(r.out, expected);
+    QCOMPARE(r.exitCode, exitCode);
+}
+
 void tst_DecodeTool::nothingReceived()
 {
     QTemporaryDir dir;
@@ -138,15 +198,36 @@ void tst_DecodeTool::nothingReceived()
 void tst_DecodeTool::failures_data()
 {
     QTest::addColumn<QStringList>("args");
-    QTest::addColumn<QString>("message"); // %D: the temporary directory
+    QTest::addColumn<QString>("message"); // %D: the temporary directory; "zelvanor-decode: " comes first
 
-    QTest::newRow("missing file") << QStringList{"%D/none.bin"}
-                                  << "zelvanor-decode: cannot read %D/none.bin: No such file or directory\n";
-    QTest::newRow("directory") << QStringList{"%D"} << "zelvanor-decode: cannot read %D: Is a directory\n";
-    const QString usage = QStringLiteral("usage: zelvanor-decode [--listing] FILE   (FILE - reads standard input)\n");
-    QTest::newRow("no file") << QStringList{"--listing"} << usage;
-    QTest::newRow("two files") << QStringList{"%D/a", "%D/b"} << usage;
-    QTest::newRow("unknown option") << QStringList{"--list", "%D/a"} << usage;
+    QTest::newRow("missing file") << QStringList{"%D/none.bin"} << "cannot read %D/none.bin: No such file or directory";
+    QTest::newRow("directory") << QStringList{"%D"} << "cannot read %D: Is a directory";
+    const QString help = QStringLiteral(" Run 'zelvanor-decode --help' for the options.");
+    QTest::newRow("unknown option") << QStringList{"--list", "%D/a"} << "unknown option '--list'." + help;
+    QTest::newRow("unknown short option") << QStringList{"-l", "%D/a"} << "unknown option '-l'." + help;
+    QTest::newRow("format without a name") << QStringList{"%D/a", "--format"}
+                                           << "Missing value after '--format'." + help;
+    const QString formats = QStringLiteral("use --format text, transactions, csv, json or vcd.");
+    QTest::newRow("unknown format") << QStringList{"--format", "xml", "%D/a"} << "unknown format 'xml': " + formats;
+    QTest::newRow("format in capitals") << QStringList{"--format=CSV", "%D/a"} << "unknown format 'CSV': " + formats;
+    const QString rate = QStringLiteral(" is not a bus rate: give a whole number of hertz from 1000 to 5000000, "
+                                        "for example 400000.");
+    QTest::newRow("bus rate 0") << QStringList{"--format", "vcd", "--bus-rate", "0", "%D/a"} << "--bus-rate '0'" + rate;
+    QTest::newRow("bus rate too high") << QStringList{"--format", "vcd", "--bus-rate=5000001", "%D/a"}
+                                       << "--bus-rate '5000001'" + rate;
+    QTest::newRow("bus rate negative") << QStringList{"--format", "vcd", "--bus-rate=-100000", "%D/a"}
+                                       << "--bus-rate '-100000'" + rate;
+    QTest::newRow("bus rate in kHz") << QStringList{"--format", "vcd", "--bus-rate", "400k", "%D/a"}
+                                     << "--bus-rate '400k'" + rate;
+    QTest::newRow("bus rate without vcd") << QStringList{"--bus-rate", "400000", "%D/a"}
+                                          << "--bus-rate goes with --format vcd only.";
+    QTest::newRow("listing without text") << QStringList{"--format", "json", "--listing", "%D/a"}
+                                          << "--listing goes with --format text only.";
+    QTest::newRow("all without csv or json") << QStringList{"--all", "%D/a"} << "--all goes with --format csv or json only.";
+    QTest::newRow("no file") << QStringList{"--listing"}
+                             << "no input file: give a conversation file, or - for standard input.";
+    QTest::newRow("two files") << QStringList{"%D/a", "%D/b"}
+                               << "more than one input file ('%D/a', '%D/b'): give one file, or - for standard input.";
 }
 
 void tst_DecodeTool::failures()
@@ -161,7 +242,8 @@ void tst_DecodeTool::failures()
     const Run r = runTool(args);
     QCOMPARE(r.exitCode, 2);
     QCOMPARE(r.out, QByteArray());
-    QCOMPARE(QString::fromLocal8Bit(r.err), message.replace(QStringLiteral("%D"), dir.path()));
+    QCOMPARE(QString::fromLocal8Bit(r.err),
+             QStringLiteral("zelvanor-decode: ") + message.replace(QStringLiteral("%D"), dir.path()) + u'\n');
 }
 
 void tst_DecodeTool::outputCannotBeWritten()
@@ -176,8 +258,55 @@ void tst_DecodeTool::help()
 {
     const Run r = runTool({QStringLiteral("--help")});
     QCOMPARE(r.exitCode, 0);
-    QVERIFY(r.out.startsWith("usage: zelvanor-decode [--listing] FILE\n"));
     QCOMPARE(r.err, QByteArray());
+    QVERIFY(r.out.startsWith("Usage: zelvanor-decode [options] FILE\n\n"));
+    for (const char *option : {"--format <name>", "--listing", "--all", "--bus-rate <hz>", "--version", "Exit status"})
+        QVERIFY2(r.out.contains(option), option);
+}
+
+// The simulated board follows the same conventions as the decoder.
+void tst_DecodeTool::conventions_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("out"); // how standard output begins
+    QTest::addColumn<QByteArray>("err");
+
+    const QString decode = QStringLiteral(ZELVANOR_DECODE);
+    const QString sim = QStringLiteral(ZELVANOR_SIM);
+    QTest::newRow("decode --version") << decode << QStringList{"--version"} << 0
+                                      << QByteArray("zelvanor-decode " ZELVANOR_VERSION "\n") << QByteArray();
+    QTest::newRow("sim --version") << sim << QStringList{"--version"} << 0
+                                   << QByteArray("zelvanor-sim " ZELVANOR_VERSION "\n") << QByteArray();
+    QTest::newRow("sim --help") << sim << QStringList{"--help"} << 0
+                                << QByteArray("Usage: zelvanor-sim [options]\n\nSimulated I2C capture board")
+                                << QByteArray();
+    QTest::newRow("sim -h") << sim << QStringList{"-h"} << 0 << QByteArray("Usage: zelvanor-sim [options]\n")
+                            << QByteArray();
+    QTest::newRow("sim unknown option")
+        << sim << QStringList{"--bogus"} << 2 << QByteArray()
+        << QByteArray("zelvanor-sim: unknown option '--bogus'. Run 'zelvanor-sim --help' for the options.\n");
+    QTest::newRow("sim option without value")
+        << sim << QStringList{"--port"} << 2 << QByteArray()
+        << QByteArray("zelvanor-sim: Missing value after '--port'. Run 'zelvanor-sim --help' for the options.\n");
+}
+
+void tst_DecodeTool::conventions()
+{
+    QFETCH(QString, program);
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, out);
+    QFETCH(QByteArray, err);
+
+    const Run r = runProgram(program, args);
+    QCOMPARE(r.exitCode, exitCode);
+    QCOMPARE(r.err, err);
+    if (out.isEmpty())
+        QCOMPARE(r.out, QByteArray());
+    else
+        QVERIFY2(r.out.startsWith(out), r.out.left(200).constData());
 }
 
 QTEST_GUILESS_MAIN(tst_DecodeTool)

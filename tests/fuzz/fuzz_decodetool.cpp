@@ -1,19 +1,26 @@
-// zelvanor-decode itself, fed any standard input: the tool's own source is
-// built into this target with its entry point renamed, so its reading,
-// padding and formatting are what runs. Its output must be the window's
-// decode of the first 1026 bytes, missing offsets read as 0, and its exit
-// status the checksum verdict.
+// zelvanor-decode itself, fed any standard input in each of its formats: the
+// tool's own source is built into this target with its entry point renamed,
+// so its parsing, reading, padding and formatting are what runs. Its text
+// output must be the window's decode of the first 1026 bytes, missing
+// offsets read as 0, every other format the renderer's output for the same
+// bytes (JSON that parses, CSV rows of seven cells), and its exit status the
+// checksum verdict.
 #include "analysis/decoder.h"
+#include "analysis/formats.h"
 #include "analysis/listing.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QJsonDocument>
 #include <QString>
+#include <QStringList>
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,6 +45,11 @@ struct Streams {
 const Streams &streams()
 {
     static const Streams s = [] {
+        // One application object for the whole run, as the tool expects.
+        static int argc = 1;
+        static char name[] = "fuzz_decodetool";
+        static char *argv[] = {name, nullptr};
+        static QCoreApplication app(argc, argv);
         Streams t;
         t.in = memfd_create("stdin", MFD_CLOEXEC);
         t.out = memfd_create("stdout", MFD_CLOEXEC);
@@ -51,16 +63,42 @@ const Streams &streams()
     return s;
 }
 
-QByteArray expectedOutput(const uint8_t *data, size_t size, bool listing)
+QByteArray expectedText(const std::array<uint8_t, zel::dump::Size> &dump, bool listing)
 {
-    std::array<uint8_t, zel::dump::Size> dump{};
-    std::memcpy(dump.data(), data, std::min(size, dump.size()));
     const zel::DecodedDump d = zel::decodeDump(dump);
     QStringList lines = d.events;
     lines << zel::traceListing(d.devicePC).caption << d.r19 << d.r20 << d.r21 << d.verdict;
     if (listing)
         lines << zel::tracedListing(d.devicePC);
     return (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
+}
+
+struct Variant {
+    std::vector<const char *> options;
+    zel::OutputFormat format;
+    zel::RenderOptions render;
+};
+
+const std::array<Variant, 7> &variants()
+{
+    static const std::array<Variant, 7> v = [] {
+        zel::RenderOptions listing;
+        listing.listing = true;
+        zel::RenderOptions all;
+        all.all = true;
+        zel::RenderOptions fast;
+        fast.busRate = 400000;
+        return std::array<Variant, 7>{{
+            {{}, zel::OutputFormat::Text, {}},
+            {{"--listing"}, zel::OutputFormat::Text, listing},
+            {{"--format", "transactions"}, zel::OutputFormat::Transactions, {}},
+            {{"--format=csv"}, zel::OutputFormat::Csv, {}},
+            {{"--format", "csv", "--all"}, zel::OutputFormat::Csv, all},
+            {{"--format", "json"}, zel::OutputFormat::Json, {}},
+            {{"--format", "vcd", "--bus-rate", "400000"}, zel::OutputFormat::Vcd, fast},
+        }};
+    }();
+    return v;
 }
 
 } // namespace
@@ -73,14 +111,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (ftruncate(s.out, 0) != 0 || lseek(s.out, 0, SEEK_SET) != 0)
         fail("cannot empty standard output");
 
-    // An odd length also asks for the listing, so both forms are covered.
-    const bool listing = size % 2 == 1;
+    // The input's length picks the format, so every one is covered.
+    const Variant &variant = variants()[size % variants().size()];
+    std::vector<char *> argv;
     char name[] = "zelvanor-decode";
-    char listingOption[] = "--listing";
     char dash[] = "-";
-    char *argv[] = {name, listingOption, dash, nullptr};
-    char *plainArgv[] = {name, dash, nullptr};
-    const int status = listing ? zelvanorDecodeMain(3, argv) : zelvanorDecodeMain(2, plainArgv);
+    argv.push_back(name);
+    for (const char *option : variant.options)
+        argv.push_back(const_cast<char *>(option));
+    argv.push_back(dash);
+    argv.push_back(nullptr);
+    const int status = zelvanorDecodeMain(int(argv.size()) - 1, argv.data());
     std::fflush(stdout);
 
     struct stat st{};
@@ -90,10 +131,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (pread(s.out, out.data(), size_t(out.size()), 0) != ssize_t(out.size()))
         fail("cannot read standard output");
 
-    if (out != expectedOutput(data, size, listing))
-        fail("the tool's output differs from the window's decode");
     std::array<uint8_t, zel::dump::Size> dump{};
     std::memcpy(dump.data(), data, std::min(size, dump.size()));
+    if (variant.format == zel::OutputFormat::Text) {
+        if (out != expectedText(dump, variant.render.listing))
+            fail("the tool's output differs from the window's decode");
+    } else if (out != zel::renderDump(variant.format, dump, variant.render)) {
+        fail("the tool's output differs from the renderer's");
+    }
+    if (variant.format == zel::OutputFormat::Json) {
+        QJsonParseError error;
+        if (!QJsonDocument::fromJson(out, &error).isObject())
+            fail("the JSON output does not parse");
+    }
+    if (variant.format == zel::OutputFormat::Csv) {
+        for (const QByteArray &row : out.split('\n')) {
+            if (!row.isEmpty() && (row.count(',') != 6 || !row.endsWith('\r')))
+                fail("a CSV row without seven cells or its CR");
+        }
+    }
     const int expectedStatus = zel::decodeDump(dump).crcOk ? 0 : 1;
     if (status != expectedStatus)
         fail("wrong exit status");
