@@ -54,9 +54,10 @@ constexpr char Description[] =
     "has a name of its own; a file left from an earlier run is replaced.\n"
     "\n"
     "Ctrl+C (SIGINT, also SIGTERM or SIGHUP) once: the capture under way ends\n"
-    "as usual, is printed and saved, and the program ends. A second one ends it\n"
-    "at once: the capture under way is dropped and nothing of it is written.\n"
-    "The port is always released.\n"
+    "as usual, is printed and saved, and the program ends (during a pause of\n"
+    "--interval it ends at once). A second one ends it at once: the capture\n"
+    "under way is dropped and nothing of it is written. The port is always\n"
+    "released.\n"
     "\n"
     "Exit status: 0 when every capture said \"CRC Ok\", 1 when one said\n"
     "\"CRC Error\", 2 on a port or file failure, wrong arguments, or a capture\n"
@@ -234,7 +235,9 @@ private:
             m_signalCount += int(n);
         if (!m_capturing) {
             finish(m_status);
-        } else if (m_signalCount >= 2) {
+        } else if (m_signalCount == 1) {
+            complain(QStringLiteral("stopping after the capture under way; interrupt again to stop at once."));
+        } else {
             complain(QStringLiteral("interrupted: the capture under way was dropped; nothing of it was printed or saved."));
             finish(2);
         }
