@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -81,15 +82,15 @@ QStringList entries(const QString &dir)
 }
 
 // Whether the terminal still carries the exclusive flag, which outlives a
-// holder that does not clear it.
+// holder that does not clear it (and turns away every open but root's).
 bool exclusiveFlagSet(const QString &terminal)
 {
     const int fd = ::open(QFile::encodeName(terminal).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno == EBUSY;
     int set = 0;
-    if (fd >= 0) {
-        ioctl(fd, TIOCGEXCL, &set);
-        ::close(fd);
-    }
+    ioctl(fd, TIOCGEXCL, &set);
+    ::close(fd);
     return set != 0;
 }
 
