@@ -17,6 +17,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -194,10 +195,7 @@ public:
         QObject::connect(&m_acquisition, &Acquisition::captureEnded, &m_acquisition, [this] { captureEnded(); });
         m_signals = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &m_acquisition);
         QObject::connect(m_signals, &QSocketNotifier::activated, &m_acquisition, [this] { signalled(); });
-        const qint64 n = settings.repeat;
-        m_width = 3;
-        for (qint64 limit = 1000; n >= limit && m_width < 19; limit *= 10)
-            ++m_width;
+        m_width = std::max(3, int(QString::number(settings.repeat).size()));
     }
 
     int exec()
@@ -375,9 +373,8 @@ int main(int argc, char *argv[])
     PortLink link(directory);
 
     if (parser.isSet(listOption)) {
-        uint8_t configured = 0;
-        if (readConfigFile(configPath, configured))
-            configured = 0;
+        uint8_t configured = 0; // stays 0, marking no port, when Config.ini cannot be read
+        readConfigFile(configPath, configured);
         if (const int err = writeOut(portListText(link, configured).toUtf8())) {
             complain(QStringLiteral("cannot write to standard output: %1.").arg(QString::fromLocal8Bit(std::strerror(err))));
             return 2;
