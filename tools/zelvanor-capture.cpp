@@ -411,18 +411,18 @@ int main(int argc, char *argv[])
     QString device;
     bool byNumber = true;
     if (parser.isSet(portOption)) {
-        const QString spec = parser.value(portOption);
+        const QString portValue = parser.value(portOption);
         static const QRegularExpression numbered(QStringLiteral("^(?:COM)?([0-9]+)$"), QRegularExpression::CaseInsensitiveOption);
-        if (spec.isEmpty())
+        if (portValue.isEmpty())
             return usageError(QStringLiteral("--port wants N, COMn or a device path."));
-        if (const QRegularExpressionMatch m = numbered.match(spec); m.hasMatch()) {
+        if (const QRegularExpressionMatch m = numbered.match(portValue); m.hasMatch()) {
             const uint n = m.captured(1).toUInt(&ok);
             if (!ok || n > 255)
-                return usageError(QStringLiteral("no port %1: the number is 1 to 255 (COM1 to COM32 in the window).").arg(spec));
+                return usageError(QStringLiteral("no port %1: the number is 1 to 255 (COM1 to COM32 in the window).").arg(portValue));
             number = uint8_t(n);
         } else {
             byNumber = false;
-            device = spec;
+            device = portValue;
         }
     } else if (const IoError e = readConfigFile(configPath, number)) {
         complain(QStringLiteral("cannot read the port from %1: %2.\nName the port with --port, or write the file: printf '1\\r\\n' > %1")
