@@ -10,7 +10,7 @@ endif()
 file(MAKE_DIRECTORY "${root}/${ZELVANOR_HOME}/ports")
 
 file(MAKE_DIRECTORY "${root}/${ZELVANOR_BINDIR}")
-foreach(cmd zelvanor zelvanor-sim zelvanor-decode)
+foreach(cmd zelvanor zelvanor-sim zelvanor-decode zelvanor-capture)
   file(REMOVE "${root}/${ZELVANOR_BINDIR}/${cmd}")
   file(CREATE_LINK "${home}/${cmd}" "${root}/${ZELVANOR_BINDIR}/${cmd}" SYMBOLIC)
 endforeach()

@@ -34,6 +34,13 @@ bool PortLink::OpenPort(uint8_t portNumber)
     return !device.isEmpty() && m_port.open(device);
 }
 
+bool PortLink::OpenDevice(const QString &path)
+{
+    ClosePort();
+    m_portName = path;
+    return m_port.open(path);
+}
+
 void PortLink::ClosePort()
 {
     m_port.close();

@@ -20,6 +20,9 @@ public:
     // Releases the port held, then opens COM<portNumber>. False when the
     // open failed; PortName() names the port for the message.
     bool OpenPort(uint8_t portNumber);
+    // Releases the port held, then opens the device at path itself, with the
+    // same line and exclusivity; PortName() is then the path.
+    bool OpenDevice(const QString &path);
     void ClosePort();
 
     // Sends CommandByte and waits until it has left the transmitter.
@@ -31,6 +34,10 @@ public:
     QString PortName() const { return m_portName; }
     QString devicePath(uint8_t portNumber) const;
     bool isOpen() const { return m_port.isOpen(); }
+    // errno of the last failed open, or of the failure that lost the device.
+    int lastError() const { return m_port.error(); }
+    // The device went away while open (unplugged, other side closed).
+    bool wentAway() const { return m_port.wentAway(); }
 
     uint8_t CommandByte = 0;
     std::array<uint8_t, 2049> RxBuffer{};

@@ -1,0 +1,637 @@
+// zelvanor-capture run as a user runs it, against the simulated board: what
+// it prints and saves for the bytes the board sent, its exit status, its
+// messages for a port it cannot use, and how it stops on a signal.
+
+#include "analysis/formats.h"
+#include "link/acquisition.h"
+#include "link/portdiagnostics.h"
+#include "link/portlink.h"
+#include "link/serialport.h"
+#include "simboard.h"
+#include "testfiles.h"
+#include "unprivileged.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+using namespace zel;
+using zel::test::fileContent;
+using zel::test::writeFile;
+
+namespace {
+
+struct Run {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+Run finished(QProcess &p)
+{
+    Run r;
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit) {
+        p.kill();
+        p.waitForFinished();
+        r.err = "the tool did not end normally within 60 s: " + p.readAllStandardError();
+        return r;
+    }
+    r.exitCode = p.exitCode();
+    r.out = p.readAllStandardOutput();
+    r.err = p.readAllStandardError();
+    return r;
+}
+
+// What one Get I2C receives from a board started with these options.
+QByteArray boardStream(const QStringList &options)
+{
+    QProcess sim;
+    sim.start(SimBoard::program(), QStringList{QStringLiteral("--write-dump"), QStringLiteral("-")} + options);
+    if (!sim.waitForFinished(30000) || sim.exitCode() != 0)
+        qFatal("zelvanor-sim --write-dump failed: %s", sim.readAllStandardError().constData());
+    return sim.readAllStandardOutput();
+}
+
+// The decode of a capture as every front end renders it: the first 1026
+// bytes, missing ones read as 0.
+QByteArray rendered(OutputFormat format, const QByteArray &capture, const RenderOptions &options = {})
+{
+    std::array<uint8_t, dump::Size> d{};
+    std::copy_n(capture.constData(), std::min<qsizetype>(capture.size(), qsizetype(d.size())), d.begin());
+    return renderDump(format, d, options);
+}
+
+QStringList entries(const QString &dir)
+{
+    QStringList names = QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Whether the terminal still carries the exclusive flag, which outlives a
+// holder that does not clear it (and turns away every open but root's).
+bool exclusiveFlagSet(const QString &terminal)
+{
+    const int fd = ::open(QFile::encodeName(terminal).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno == EBUSY;
+    int set = 0;
+    ioctl(fd, TIOCGEXCL, &set);
+    ::close(fd);
+    return set != 0;
+}
+
+} // namespace
+
+class tst_CaptureTool : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanup();
+
+    void capture_data();
+    void capture();
+    void repeat_data();
+    void repeat();
+    void interrupt_data();
+    void interrupt();
+    void vanished();
+    void heldPort();
+    void permissionDenied_data();
+    void permissionDenied();
+    void portFailures_data();
+    void portFailures();
+    void outputFailures_data();
+    void outputFailures();
+    void badArguments_data();
+    void badArguments();
+    void listPorts();
+    void helpAndVersion();
+
+private:
+    // The tool as installed: a copy in a folder of its own, with Config.ini
+    // and ports/ beside it, all of it open to the user nobody.
+    QString tool() const { return m_home.filePath(QStringLiteral("zelvanor-capture")); }
+    QString com1() const { return m_home.filePath(QStringLiteral("ports/COM1")); }
+    void startTool(QProcess &p, const QStringList &args) const;
+    Run runTool(const QStringList &args) const;
+    bool startBoard(const QStringList &options = {});
+
+    QTemporaryDir m_home{QStringLiteral("/tmp/tst_capturetool-XXXXXX")};
+    QTemporaryDir m_work;
+    SimBoard m_board;
+};
+
+void tst_CaptureTool::initTestCase()
+{
+    QVERIFY(m_home.isValid());
+    QVERIFY(m_work.isValid());
+    QVERIFY(QFile::setPermissions(m_home.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                     | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+    QVERIFY(QFile::copy(QStringLiteral(ZELVANOR_CAPTURE), tool()));
+    writeFile(m_home.filePath(QStringLiteral("Config.ini")), "1\r\n");
+}
+
+void tst_CaptureTool::cleanup()
+{
+    m_board.stop();
+    QDir(m_home.filePath(QStringLiteral("ports"))).removeRecursively();
+    writeFile(m_home.filePath(QStringLiteral("Config.ini")), "1\r\n");
+    for (const QString &name : entries(m_work.path()))
+        QVERIFY(QFileInfo(m_work.filePath(name)).isDir() ? QDir(m_work.filePath(name)).removeRecursively()
+                                                         : QFile::remove(m_work.filePath(name)));
+}
+
+void tst_CaptureTool::startTool(QProcess &p, const QStringList &args) const
+{
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.start(tool(), args);
+}
+
+Run tst_CaptureTool::runTool(const QStringList &args) const
+{
+    QProcess p;
+    startTool(p, args);
+    return finished(p);
+}
+
+bool tst_CaptureTool::startBoard(const QStringList &options)
+{
+    const bool up = m_board.start(com1(), options);
+    if (!up)
+        qWarning("%s", qPrintable(m_board.errorString()));
+    return up;
+}
+
+void tst_CaptureTool::capture_data()
+{
+    QTest::addColumn<QStringList>("boardOptions");
+    QTest::addColumn<QStringList>("args"); // %T: the board's terminal
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<bool>("answers");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QList<uint8_t>>("commands");
+
+    const QList<uint8_t> get{CmdGetI2C};
+    QTest::newRow("text, port from Config.ini") << QStringList() << QStringList() << "text" << true << 0 << get;
+    QTest::newRow("transactions") << QStringList() << QStringList() << "transactions" << true << 0 << get;
+    QTest::newRow("csv") << QStringList() << QStringList() << "csv" << true << 0 << get;
+    QTest::newRow("json") << QStringList() << QStringList() << "json" << true << 0 << get;
+    QTest::newRow("vcd at 400 kHz") << QStringList() << QStringList{"--bus-rate", "400000"} << "vcd" << true << 0 << get;
+    QTest::newRow("--start first") << QStringList() << QStringList{"--start"} << "text" << true << 0
+                                   << QList<uint8_t>{CmdStart, CmdGetI2C};
+    QTest::newRow("--port 1") << QStringList{"--scenario", "temperature"} << QStringList{"--port", "1"} << "text"
+                              << true << 0 << get;
+    QTest::newRow("--port com1") << QStringList() << QStringList{"--port", "com1"} << "text" << true << 0 << get;
+    QTest::newRow("--port device") << QStringList() << QStringList{"--port", "%T"} << "text" << true << 0 << get;
+    QTest::newRow("silent board") << QStringList{"--silent"} << QStringList() << "text" << false << 1 << get;
+    QTest::newRow("wrong checksum") << QStringList{"--bad-checksum"} << QStringList() << "text" << true << 1 << get;
+    // Stray bytes shift the dump; the decode is of the bytes as they came.
+    QTest::newRow("stray bytes first") << QStringList{"--stray", "3"} << QStringList{"--format", "csv"} << "csv"
+                                       << true << 1 << get;
+    QTest::newRow("short reply") << QStringList{"--bytes", "700"} << QStringList() << "text" << true << 1 << get;
+}
+
+void tst_CaptureTool::capture()
+{
+    QFETCH(QStringList, boardOptions);
+    QFETCH(QStringList, args);
+    QFETCH(QString, format);
+    QFETCH(bool, answers);
+    QFETCH(int, exitCode);
+    QFETCH(QList<uint8_t>, commands);
+
+    QVERIFY(startBoard(boardOptions));
+    for (QString &a : args)
+        a.replace(QStringLiteral("%T"), m_board.terminalPath());
+    if (!args.contains(QStringLiteral("--format")))
+        args << QStringLiteral("--format") << format;
+    const QString saved = m_work.filePath(QStringLiteral("capture.bin"));
+    const Run r = runTool(args << QStringLiteral("--output") << saved);
+
+    QCOMPARE(r.err, QByteArray());
+    QCOMPARE(r.exitCode, exitCode);
+    const QByteArray expected = answers ? boardStream(boardOptions) : QByteArray();
+    QCOMPARE(fileContent(saved), expected);
+    RenderOptions options;
+    if (const qsizetype rate = args.indexOf(QStringLiteral("--bus-rate")); rate >= 0)
+        options.busRate = args.at(rate + 1).toUInt();
+    QCOMPARE(r.out, rendered(*outputFormatFromName(format), expected, options));
+    QCOMPARE(m_board.commandsReceived(), commands);
+}
+
+void tst_CaptureTool::repeat_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QStringList>("files"); // in the work folder after the run
+
+    QTest::newRow("text, numbered files")
+        << QStringList{"--repeat", "3", "--output", "%W/run.bin"} << "text"
+        << QStringList{"run-001.bin", "run-002.bin", "run-003.bin"};
+    QTest::newRow("csv, pause between")
+        << QStringList{"--repeat", "2", "--interval", "0.3", "--output", "%W/run.csv.bin"} << "csv"
+        << QStringList{"run.csv-001.bin", "run.csv-002.bin"};
+    QTest::newRow("json lines, name without extension")
+        << QStringList{"--repeat", "2", "--output", "%W/take.d/capture"} << "json"
+        << QStringList{"take.d"};
+}
+
+void tst_CaptureTool::repeat()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, format);
+    QFETCH(QStringList, files);
+
+    if (files.contains(QStringLiteral("take.d")))
+        QVERIFY(QDir(m_work.path()).mkpath(QStringLiteral("take.d")));
+    // Left from an earlier run: replaced, not numbered around.
+    writeFile(m_work.filePath(QStringLiteral("run-002.bin")), "earlier run");
+    if (!files.contains(QStringLiteral("run-002.bin")))
+        files.insert(0, QStringLiteral("run-002.bin"));
+    std::sort(files.begin(), files.end());
+
+    QVERIFY(startBoard());
+    for (QString &a : args)
+        a.replace(QStringLiteral("%W"), m_work.path());
+    const Run r = runTool(args << QStringLiteral("--format") << format);
+    QCOMPARE(r.err, QByteArray());
+    QCOMPARE(r.exitCode, 0);
+
+    const qsizetype count = args.at(args.indexOf(QStringLiteral("--repeat")) + 1).toInt();
+    QCOMPARE(m_board.commandsReceived(), QList<uint8_t>(count, CmdGetI2C));
+    const QByteArray reply = boardStream({});
+    QCOMPARE(entries(m_work.path()), files);
+    const QString output = args.at(args.indexOf(QStringLiteral("--output")) + 1);
+    const qsizetype dot = output.lastIndexOf(QLatin1Char('.'));
+    for (int k = 1; k <= count; ++k) {
+        const QString tag = QStringLiteral("-%1").arg(k, 3, 10, QLatin1Char('0'));
+        const QString name = dot > output.lastIndexOf(QLatin1Char('/')) ? output.left(dot) + tag + output.mid(dot) : output + tag;
+        QCOMPARE(fileContent(name), reply);
+    }
+
+    const QByteArray one = rendered(*outputFormatFromName(format), reply);
+    if (format == QLatin1String("text")) {
+        QCOMPARE(r.out, one + '\n' + one + '\n' + one);
+    } else if (format == QLatin1String("csv")) {
+        QCOMPARE(r.out, one + one.mid(one.indexOf('\n') + 1));
+    } else if (one.isEmpty()) {
+        QCOMPARE(r.out, QByteArray());
+    } else {
+        const QList<QByteArray> lines = r.out.split('\n');
+        QCOMPARE(lines.size(), count + 1);
+        QCOMPARE(lines.last(), QByteArray());
+        for (int k = 0; k < count; ++k) {
+            QJsonParseError error{};
+            const QJsonDocument doc = QJsonDocument::fromJson(lines.at(k), &error);
+            QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(error.errorString()));
+            QCOMPARE(doc, QJsonDocument::fromJson(one));
+        }
+    }
+}
+
+void tst_CaptureTool::interrupt_data()
+{
+    QTest::addColumn<QList<int>>("signalsSent");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<int>("captures"); // printed
+    QTest::addColumn<QByteArray>("stderrText");
+
+    const QByteArray stopping = "zelvanor-capture: stopping after the capture under way; interrupt again to stop at once.\n";
+
+    QTest::newRow("Ctrl+C once: the capture completes")
+        << QList<int>{SIGINT} << QStringList{"--output", "%W/cap.bin"} << 0 << QStringList{"cap.bin"} << 1 << stopping;
+    // The end does not wait out the pause that follows the capture.
+    QTest::newRow("SIGTERM during --repeat 0")
+        << QList<int>{SIGTERM} << QStringList{"--repeat", "0", "--interval", "60", "--output", "%W/cap.bin"} << 0
+        << QStringList{"cap-001.bin"} << 1 << stopping;
+    QTest::newRow("Ctrl+C twice: stop at once")
+        << QList<int>{SIGINT, SIGINT} << QStringList{"--output", "%W/cap.bin"} << 2 << QStringList() << 0
+        << stopping + "zelvanor-capture: interrupted: the capture under way was dropped; nothing of it was printed or saved.\n";
+}
+
+void tst_CaptureTool::interrupt()
+{
+    QFETCH(QList<int>, signalsSent);
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    QFETCH(QStringList, files);
+    QFETCH(int, captures);
+    QFETCH(QByteArray, stderrText);
+
+    QVERIFY(startBoard());
+    for (QString &a : args)
+        a.replace(QStringLiteral("%W"), m_work.path());
+    QProcess p;
+    startTool(p, args);
+    QVERIFY(p.waitForStarted(30000));
+    QVERIFY(m_board.waitForCommands(1, 30000)); // the capture is under way
+    // A second signal sent before the first was taken would merge with it:
+    // the tool's word that it stops after the capture says it was taken.
+    QByteArray err;
+    p.setReadChannel(QProcess::StandardError);
+    for (qsizetype k = 0; k < signalsSent.size(); ++k) {
+        QCOMPARE(::kill(pid_t(p.processId()), signalsSent.at(k)), 0);
+        if (k + 1 < signalsSent.size()) {
+            while (!err.contains("stopping after") && p.waitForReadyRead(30000))
+                err += p.readAllStandardError();
+        }
+    }
+    Run r = finished(p);
+    r.err.prepend(err);
+
+    QCOMPARE(r.exitCode, exitCode);
+    QCOMPARE(entries(m_work.path()), files); // no half-written file, nor a temporary one
+    const QByteArray reply = boardStream({});
+    for (const QString &name : files)
+        QCOMPARE(fileContent(m_work.filePath(name)), reply);
+    QCOMPARE(r.out, captures ? rendered(OutputFormat::Text, reply) : QByteArray());
+    QCOMPARE(r.err, stderrText);
+
+    // Released: another program gets the port, and the terminal keeps no
+    // exclusive flag that would lock out the next user.
+    SerialPort port;
+    QVERIFY2(port.open(com1()), strerror(port.error()));
+    port.close();
+    QVERIFY(!exclusiveFlagSet(m_board.terminalPath()));
+}
+
+void tst_CaptureTool::vanished()
+{
+    QVERIFY(startBoard({QStringLiteral("--vanish-after"), QStringLiteral("300")}));
+    const QString saved = m_work.filePath(QStringLiteral("capture.bin"));
+    const Run r = runTool({QStringLiteral("--output"), saved});
+    QCOMPARE(r.exitCode, 2);
+    QCOMPARE(r.out, QByteArray());
+    QVERIFY(m_board.vanished());
+    QCOMPARE(QString::fromLocal8Bit(r.err),
+             QStringLiteral("zelvanor-capture: COM1 (%1) went away during the capture (Input/output error): "
+                            "the board or its adapter was unplugged or switched off.\n"
+                            "Connect it again, then run again.\n"
+                            "Nothing of this capture was printed or saved.\n")
+                 .arg(com1()));
+    QCOMPARE(fileContent(saved), zel::test::Absent);
+}
+
+void tst_CaptureTool::heldPort()
+{
+    QVERIFY(startBoard());
+    SerialPort holder; // as the window holds its port
+    QVERIFY(holder.open(com1()));
+    const Run r = runTool({});
+    QCOMPARE(r.exitCode, 2);
+    QCOMPARE(r.out, QByteArray());
+    QCOMPARE(QString::fromLocal8Bit(r.err),
+             QStringLiteral("zelvanor-capture: COM1 (%1): held by another program: tst_capturetool (pid %2).\n"
+                            "Close it, or its port, then run again.\n")
+                 .arg(com1())
+                 .arg(::getpid()));
+    QCOMPARE(m_board.commandsReceived(), QList<uint8_t>());
+}
+
+void tst_CaptureTool::permissionDenied_data()
+{
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("fix");
+
+    QTest::newRow("group may use it") << "dialout" << 0660 << "sudo usermod -aG dialout $USER";
+    QTest::newRow("owner only") << "root" << 0600 << "only root may open the device (root:root crw-------)";
+}
+
+void tst_CaptureTool::permissionDenied()
+{
+    QFETCH(QString, group);
+    QFETCH(int, mode);
+    QFETCH(QString, fix);
+
+    if (!zel::test::runningAsRoot())
+        QSKIP("needs root to give the board's terminal to another owner and run the tool as nobody");
+    const struct group *g = ::getgrnam(qPrintable(group));
+    if (!g)
+        QSKIP(qPrintable(QStringLiteral("no group %1 here").arg(group)));
+    QVERIFY(startBoard());
+    const QByteArray terminal = QFile::encodeName(m_board.terminalPath());
+    QCOMPARE(::chown(terminal.constData(), 0, g->gr_gid), 0);
+    QCOMPARE(::chmod(terminal.constData(), mode_t(mode)), 0);
+
+    QProcess p;
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.start(QStringLiteral("setpriv"), {QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
+                                        QStringLiteral("--clear-groups"), QStringLiteral("--"), tool()});
+    const Run r = finished(p);
+    QCOMPARE(r.exitCode, 2);
+    QCOMPARE(r.out, QByteArray());
+    const QString err = QString::fromLocal8Bit(r.err);
+    QVERIFY2(err.startsWith(QStringLiteral("zelvanor-capture: COM1 (%1): permission denied").arg(com1())), qPrintable(err));
+    QVERIFY2(err.contains(fix), qPrintable(err));
+    QCOMPARE(m_board.commandsReceived(), QList<uint8_t>());
+}
+
+void tst_CaptureTool::portFailures_data()
+{
+    QTest::addColumn<QStringList>("args"); // %H: the tool's folder
+    QTest::addColumn<QString>("link");     // made as ports/COM2 first, when set
+    QTest::addColumn<QByteArray>("config"); // Config.ini; null: none
+    QTest::addColumn<QString>("message");   // %H, and %D: the serial devices present
+    QTest::addColumn<QString>("fix");
+
+    const QString present = QStringLiteral("%D\nName one with --port DEVICE; zelvanor-capture --list-ports "
+                                           "shows how COM1 to COM32 are mapped.\n");
+    QTest::newRow("no such device") << QStringList{"--port", "%H/ttyNONE"} << QString() << QByteArray("1\r\n")
+                                    << "%H/ttyNONE: no such device.\n" << present;
+    QTest::newRow("COMn link to nothing") << QStringList{"--port", "COM2"} << "/dev/ttyNONE" << QByteArray("1\r\n")
+                                          << "COM2 (%H/ports/COM2): no such device (the link points to /dev/ttyNONE, "
+                                             "which is not there).\n"
+                                          << present;
+    QTest::newRow("COM0 from Config.ini") << QStringList() << QString() << QByteArray("0\r\n")
+                                          << "COM0 names no device.\n"
+                                          << "%D\nName a port from COM1 to COM32 or a device with --port.\n";
+    QTest::newRow("not a terminal") << QStringList{"--port", "/dev/null"} << QString() << QByteArray("1\r\n")
+                                    << "/dev/null: not a serial device (Inappropriate ioctl for device).\n"
+                                    << "Name a serial device with --port; zelvanor-capture --list-ports shows those present.\n";
+    QTest::newRow("no Config.ini") << QStringList() << QString() << QByteArray()
+                                   << "cannot read the port from %H/Config.ini: File not found.\n"
+                                   << "Name the port with --port, or write the file: printf '1\\r\\n' > %H/Config.ini\n";
+    QTest::newRow("Config.ini without a number") << QStringList() << QString() << QByteArray("COM1\r\n")
+                                                 << "cannot read the port from %H/Config.ini: Invalid numeric input.\n"
+                                                 << "Name the port with --port, or write the file: printf '1\\r\\n' > %H/Config.ini\n";
+}
+
+void tst_CaptureTool::portFailures()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, link);
+    QFETCH(QByteArray, config);
+    QFETCH(QString, message);
+    QFETCH(QString, fix);
+
+    for (QString &a : args)
+        a.replace(QStringLiteral("%H"), m_home.path());
+    if (!link.isEmpty()) {
+        QVERIFY(QDir(m_home.path()).mkpath(QStringLiteral("ports")));
+        QVERIFY(QFile::link(link, m_home.filePath(QStringLiteral("ports/COM2"))));
+    }
+    const QString configPath = m_home.filePath(QStringLiteral("Config.ini"));
+    if (config.isNull())
+        QVERIFY(QFile::remove(configPath));
+    else
+        writeFile(configPath, config);
+
+    const Run r = runTool(args);
+    QCOMPARE(r.exitCode, 2);
+    QCOMPARE(r.out, QByteArray());
+    const QStringList devices = serialDevicesPresent();
+    const QString list = devices.isEmpty()
+        ? QStringLiteral("No serial device is present: connect the board's adapter.")
+        : QStringLiteral("Serial devices present:\n  ") + devices.join(QStringLiteral("\n  "));
+    QString expected = QStringLiteral("zelvanor-capture: ") + message + fix;
+    expected.replace(QStringLiteral("%H"), m_home.path()).replace(QStringLiteral("%D"), list);
+    QCOMPARE(QString::fromLocal8Bit(r.err), expected);
+}
+
+void tst_CaptureTool::outputFailures_data()
+{
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("stdoutFile");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("no such folder") << "%W/none/capture.bin" << QString()
+                                    << "zelvanor-capture: cannot save the capture to %W/none/capture.bin: Invalid filename.\n"
+                                       "Create the folder, or choose another name with --output.\n";
+    // A decode that never reached its reader must not pass for "CRC Ok".
+    QTest::newRow("standard output full") << QString() << "/dev/full"
+                                          << "zelvanor-capture: cannot write the decode to standard output: No space "
+                                             "left on device.\nCheck where standard output goes (a full disk, a "
+                                             "reader that ended).\n";
+}
+
+void tst_CaptureTool::outputFailures()
+{
+    QFETCH(QString, output);
+    QFETCH(QString, stdoutFile);
+    QFETCH(QString, message);
+
+    QVERIFY(startBoard());
+    QProcess p;
+    if (!stdoutFile.isEmpty())
+        p.setStandardOutputFile(stdoutFile);
+    output.replace(QStringLiteral("%W"), m_work.path());
+    startTool(p, output.isEmpty() ? QStringList() : QStringList{QStringLiteral("--output"), output});
+    const Run r = finished(p);
+    QCOMPARE(r.exitCode, 2);
+    QCOMPARE(QString::fromLocal8Bit(r.err), message.replace(QStringLiteral("%W"), m_work.path()));
+    QCOMPARE(entries(m_work.path()), QStringList());
+    QVERIFY(!exclusiveFlagSet(m_board.terminalPath()));
+}
+
+void tst_CaptureTool::badArguments_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("unknown option") << QStringList{"--ports"} << "Unknown option 'ports'.";
+    QTest::newRow("argument") << QStringList{"capture.bin"} << "unexpected argument 'capture.bin'.";
+    QTest::newRow("unknown format") << QStringList{"--format", "xml"}
+                                    << "no format 'xml': choose text, transactions, csv, json or vcd.";
+    QTest::newRow("negative repeat") << QStringList{"--repeat", "-1"}
+                                     << "--repeat wants a number of captures (0 for no end), not '-1'.";
+    QTest::newRow("interval not a number") << QStringList{"--interval", "soon"}
+                                           << "--interval wants seconds from 0 to 2147483, not 'soon'.";
+    QTest::newRow("bus rate 0") << QStringList{"--bus-rate", "0"}
+                                << "--bus-rate wants a frequency in Hz, a whole number above 0, not '0'.";
+    QTest::newRow("vcd repeated") << QStringList{"--format", "vcd", "--repeat", "2"}
+                                  << "a VCD holds one capture: use --repeat with another format, or save the "
+                                     "captures with --output and convert each one.";
+    QTest::newRow("port number too large") << QStringList{"--port", "COM256"}
+                                           << "no port COM256: the number is 1 to 255 (COM1 to COM32 in the window).";
+    QTest::newRow("empty port") << QStringList{"--port", ""} << "--port wants N, COMn or a device path.";
+    QTest::newRow("missing value") << QStringList{"--output"} << "Missing value after '--output'.";
+}
+
+void tst_CaptureTool::badArguments()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, message);
+
+    QVERIFY(startBoard());
+    const Run r = runTool(args);
+    QCOMPARE(r.exitCode, 2);
+    QCOMPARE(r.out, QByteArray());
+    QCOMPARE(QString::fromLocal8Bit(r.err),
+             QStringLiteral("zelvanor-capture: ") + message + QStringLiteral("\nzelvanor-capture --help lists the options.\n"));
+    QCOMPARE(m_board.commandsReceived(), QList<uint8_t>());
+}
+
+void tst_CaptureTool::listPorts()
+{
+    QVERIFY(startBoard());
+    QVERIFY(QFile::link(QStringLiteral("/dev/ttyNONE"), m_home.filePath(QStringLiteral("ports/COM2"))));
+    writeFile(m_home.filePath(QStringLiteral("Config.ini")), "2\r\n");
+
+    const Run r = runTool({QStringLiteral("--list-ports")});
+    QCOMPARE(r.err, QByteArray());
+    QCOMPARE(r.exitCode, 0);
+    QStringList lines = QString::fromUtf8(r.out).split(QLatin1Char('\n'));
+    QCOMPARE(lines.takeFirst(), QStringLiteral("COM1 to COM32 as this program maps them (* the port in Config.ini):"));
+    const PortLink link(m_home.path());
+    for (int n = 1; n <= 32; ++n) {
+        const QString line = lines.takeFirst();
+        const QString path = link.devicePath(uint8_t(n));
+        QVERIFY2(line.startsWith(QStringLiteral("COM%1").arg(n).leftJustified(5) + (n == 2 ? u'*' : u' ')
+                                 + u' ' + path + u' '),
+                 qPrintable(line));
+        if (n == 1) {
+            QVERIFY2(line.contains(QStringLiteral(" -> %1 ").arg(m_board.terminalPath())), qPrintable(line));
+            QVERIFY2(line.contains(QStringLiteral("  present, read/write, root:")), qPrintable(line));
+        } else if (n == 2) {
+            QVERIFY2(line.endsWith(QStringLiteral(" -> /dev/ttyNONE  absent (the link points nowhere)")), qPrintable(line));
+        } else {
+            QVERIFY2(QFileInfo::exists(path) ? line.contains(QStringLiteral("  present, ")) : line.endsWith(QStringLiteral("  absent")),
+                     qPrintable(line));
+        }
+    }
+    QCOMPARE(lines.takeFirst(), QString());
+    const QStringList devices = serialDevicesPresent();
+    if (devices.isEmpty()) {
+        QCOMPARE(lines.takeFirst(), QStringLiteral("No serial device is present: connect the board's adapter."));
+    } else {
+        QCOMPARE(lines.takeFirst(), QStringLiteral("Serial devices present:"));
+        for (const QString &d : devices)
+            QCOMPARE(lines.takeFirst(), QStringLiteral("  ") + d);
+    }
+    QCOMPARE(lines, QStringList{QString()});
+    QCOMPARE(m_board.commandsReceived(), QList<uint8_t>());
+}
+
+void tst_CaptureTool::helpAndVersion()
+{
+    const Run help = runTool({QStringLiteral("--help")});
+    QCOMPARE(help.exitCode, 0);
+    QVERIFY2(help.out.contains("--list-ports"), help.out.constData());
+    QCOMPARE(help.err, QByteArray());
+
+    const Run version = runTool({QStringLiteral("--version")});
+    QCOMPARE(version.exitCode, 0);
+    QCOMPARE(version.out, QByteArray("zelvanor-capture " ZELVANOR_VERSION "\n"));
+}
+
+QTEST_GUILESS_MAIN(tst_CaptureTool)
+#include "tst_capturetool.moc"

@@ -1,0 +1,447 @@
+// zelvanor-capture: the main window's acquisition without the window, for
+// scripts and hardware-in-the-loop tests. The same port mapping, line,
+// exclusivity and timing as a click on "Get I2C"; the decode goes to standard
+// output through the renderer every front end shares.
+
+#include "analysis/decoder.h"
+#include "analysis/formats.h"
+#include "app/config.h"
+#include "link/acquisition.h"
+#include "link/portdiagnostics.h"
+#include "link/portlink.h"
+#include "settings/conversationfile.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QRegularExpression>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <span>
+#include <utility>
+#include <unistd.h>
+
+using namespace zel;
+
+namespace {
+
+constexpr char Description[] =
+    "Takes captures from the I2C capture board as the main window's \"Get I2C\"\n"
+    "does (the same port mapping, line settings, exclusive use and timing: the\n"
+    "capture ends 1000 ms after the command) and writes each one's decode to\n"
+    "standard output.\n"
+    "\n"
+    "The port is the one in Config.ini beside this program unless --port names\n"
+    "one: N or COMn is mapped as the window maps COMn; anything else is the path\n"
+    "of a serial device.\n"
+    "\n"
+    "Several captures (--repeat other than 1) on standard output: text and\n"
+    "transactions are separated by one blank line; csv has one header row, and\n"
+    "each capture's rows follow the previous one's; json gives one object per\n"
+    "line (JSON Lines); vcd holds one capture only, so it takes no --repeat.\n"
+    "\n"
+    "--output FILE saves each capture's raw bytes as the window's diskette does:\n"
+    "the file is replaced only once it is written whole. With --repeat other\n"
+    "than 1 the captures are numbered from 1 before the name's last extension,\n"
+    "at least three digits: --output run.bin gives run-001.bin, run-002.bin, ...\n"
+    "(a name without an extension gets -001 at its end). Each capture of a run\n"
+    "has a name of its own; a file left from an earlier run is replaced.\n"
+    "\n"
+    "Ctrl+C (SIGINT, also SIGTERM or SIGHUP) once: the capture under way ends\n"
+    "as usual, is printed and saved, and the program ends (during a pause of\n"
+    "--interval it ends at once). A second one ends it at once: the capture\n"
+    "under way is dropped and nothing of it is written. The port is always\n"
+    "released.\n"
+    "\n"
+    "Exit status: 0 when every capture said \"CRC Ok\", 1 when one said\n"
+    "\"CRC Error\", 2 on a port or file failure, wrong arguments, or a capture\n"
+    "dropped by a second Ctrl+C. Messages on standard error name the cause and\n"
+    "the fix.";
+
+int g_signalPipe[2] = {-1, -1};
+
+// Only the byte goes through: everything else happens in the event loop.
+void onSignal(int)
+{
+    const int saved = errno;
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &byte, 1);
+    errno = saved;
+}
+
+bool installSignalHandlers()
+{
+    if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return false;
+    struct sigaction action{};
+    action.sa_handler = onSignal;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(sig, &action, nullptr);
+    // A reader that went away must end the run through the write's error,
+    // with the port released, not kill the program holding it.
+    std::signal(SIGPIPE, SIG_IGN);
+    return true;
+}
+
+void complain(const QString &text)
+{
+    const QByteArray bytes = (QStringLiteral("zelvanor-capture: ") + text + QLatin1Char('\n')).toLocal8Bit();
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(STDERR_FILENO, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        done += n;
+    }
+}
+
+// errno of the failure, or 0.
+int writeOut(const QByteArray &bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(STDOUT_FILENO, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n < 0 ? errno : EIO;
+        done += n;
+    }
+    return 0;
+}
+
+// The same JSON on one line: whitespace outside strings dropped, nothing
+// else touched (a valid JSON string holds no raw line end).
+QByteArray oneLineJson(const QByteArray &json)
+{
+    QByteArray out;
+    out.reserve(json.size());
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : json) {
+        if (inString) {
+            out += c;
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+            out += c;
+        } else if (c != ' ' && c != '\n' && c != '\r' && c != '\t') {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// run.bin -> run-007.bin; a name whose only dot leads it has no extension.
+QString numberedName(const QString &file, qint64 number, int width)
+{
+    const qsizetype slash = file.lastIndexOf(QLatin1Char('/'));
+    const qsizetype dot = file.lastIndexOf(QLatin1Char('.'));
+    const QString tag = QStringLiteral("-%1").arg(number, width, 10, QLatin1Char('0'));
+    if (dot > slash + 1)
+        return file.left(dot) + tag + file.mid(dot);
+    return file + tag;
+}
+
+QString saveFix(const IoError &e)
+{
+    switch (e.code) {
+    case IoError::FileNotFound:
+    case IoError::InvalidFilename:
+        return QStringLiteral("Create the folder, or choose another name with --output.");
+    case IoError::FileAccessDenied:
+        return QStringLiteral("Choose a file you may write with --output.");
+    case IoError::DiskFull:
+        return QStringLiteral("Free some space, or choose another disk with --output.");
+    default:
+        return QStringLiteral("Choose another name with --output.");
+    }
+}
+
+struct Settings {
+    OutputFormat format = OutputFormat::Text;
+    RenderOptions render;
+    bool start = false;
+    QString output;
+    qint64 repeat = 1; // 0: until interrupted
+    int intervalMs = 0;
+};
+
+// One run: the captures one after another, each printed and saved as it ends.
+class CaptureRun {
+public:
+    CaptureRun(PortLink &link, QString device, const Settings &settings)
+        : m_link(link), m_device(std::move(device)), m_settings(settings), m_acquisition(link)
+    {
+        m_pause.setSingleShot(true);
+        m_pause.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_pause, &QTimer::timeout, &m_acquisition, [this] { beginCapture(); });
+        QObject::connect(&m_acquisition, &Acquisition::captureEnded, &m_acquisition, [this] { captureEnded(); });
+        m_signals = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &m_acquisition);
+        QObject::connect(m_signals, &QSocketNotifier::activated, &m_acquisition, [this] { signalled(); });
+        m_width = std::max(3, int(QString::number(settings.repeat).size()));
+    }
+
+    int exec()
+    {
+        if (m_settings.start)
+            m_acquisition.start();
+        beginCapture();
+        const int status = QCoreApplication::exec();
+        m_link.ClosePort();
+        return status;
+    }
+
+private:
+    void beginCapture()
+    {
+        m_capturing = true;
+        m_acquisition.getI2C();
+    }
+
+    void finish(int status)
+    {
+        m_acquisition.Timer1.stop();
+        m_acquisition.Timer2.stop();
+        m_pause.stop();
+        m_signals->setEnabled(false);
+        m_link.ClosePort();
+        QCoreApplication::exit(status);
+    }
+
+    void signalled()
+    {
+        char bytes[16];
+        ssize_t n;
+        while ((n = ::read(g_signalPipe[0], bytes, sizeof bytes)) > 0)
+            m_signalCount += int(n);
+        if (!m_capturing) {
+            finish(m_status);
+        } else if (m_signalCount == 1) {
+            complain(QStringLiteral("stopping after the capture under way; interrupt again to stop at once."));
+        } else {
+            complain(QStringLiteral("interrupted: the capture under way was dropped; nothing of it was printed or saved."));
+            finish(2);
+        }
+    }
+
+    void captureEnded()
+    {
+        m_capturing = false;
+        if (m_link.wentAway()) {
+            complain(vanishedText(m_link.PortName(), m_device, m_link.lastError())
+                     + QStringLiteral("\nNothing of this capture was printed or saved."));
+            finish(2);
+            return;
+        }
+        const std::span<const uint8_t, dump::Size> dumpBytes(m_acquisition.CaptureBuffer.data(), dump::Size);
+        if (const int err = writeOut(decorated(renderDump(m_settings.format, dumpBytes, m_settings.render)))) {
+            complain(QStringLiteral("cannot write the decode to standard output: %1.\n"
+                                    "Check where standard output goes (a full disk, a reader that ended).")
+                         .arg(QString::fromLocal8Bit(std::strerror(err))));
+            finish(2);
+            return;
+        }
+        if (!m_settings.output.isEmpty()) {
+            const QString name = m_settings.repeat == 1 ? m_settings.output
+                                                        : numberedName(m_settings.output, m_done + 1, m_width);
+            const IoError e = saveConversation(
+                name, std::span<const uint8_t>(m_acquisition.CaptureBuffer.data(), m_acquisition.CaptureCount));
+            if (e) {
+                complain(QStringLiteral("cannot save the capture to %1: %2.\n%3").arg(name, e.message(), saveFix(e)));
+                finish(2);
+                return;
+            }
+        }
+        if (!decodeDump(dumpBytes).crcOk)
+            m_status = 1;
+        ++m_done;
+        if ((m_settings.repeat != 0 && m_done >= m_settings.repeat) || m_signalCount > 0) {
+            finish(m_status);
+            return;
+        }
+        m_pause.start(m_settings.intervalMs);
+    }
+
+    // One capture's text as it stands among the others of the run.
+    QByteArray decorated(QByteArray text) const
+    {
+        if (m_settings.repeat == 1)
+            return text;
+        switch (m_settings.format) {
+        case OutputFormat::Text:
+        case OutputFormat::Transactions:
+            return m_done == 0 ? text : '\n' + text;
+        case OutputFormat::Csv:
+            if (m_done > 0)
+                text.remove(0, text.indexOf('\n') + 1);
+            return text;
+        case OutputFormat::Json:
+            return text.isEmpty() ? text : oneLineJson(text) + '\n';
+        case OutputFormat::Vcd:
+            break;
+        }
+        return text;
+    }
+
+    PortLink &m_link;
+    QString m_device;
+    Settings m_settings;
+    Acquisition m_acquisition;
+    QTimer m_pause;
+    QSocketNotifier *m_signals = nullptr;
+    int m_width = 3;
+    qint64 m_done = 0;
+    int m_status = 0;
+    int m_signalCount = 0;
+    bool m_capturing = false;
+};
+
+int usageError(const QString &text)
+{
+    complain(text + QStringLiteral("\nzelvanor-capture --help lists the options."));
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // Before anything can take long: a Ctrl+C during start-up waits in the
+    // pipe and stops the run after its first capture.
+    if (!installSignalHandlers()) {
+        complain(QStringLiteral("cannot set up signal handling: %1.").arg(QString::fromLocal8Bit(std::strerror(errno))));
+        return 2;
+    }
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("zelvanor-capture"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(ZELVANOR_VERSION));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QString::fromUtf8(Description));
+    const QCommandLineOption helpOption = parser.addHelpOption();
+    const QCommandLineOption versionOption = parser.addVersionOption();
+    const QCommandLineOption portOption(QStringLiteral("port"),
+        QStringLiteral("The port: N or COMn (mapped as the window maps COMn), or a device path. Default: the port in Config.ini."),
+        QStringLiteral("N|COMn|DEVICE"));
+    const QCommandLineOption startOption(QStringLiteral("start"), QStringLiteral("Send \"Start\" before the first \"Get I2C\"."));
+    const QCommandLineOption outputOption(QStringLiteral("output"),
+        QStringLiteral("Save each capture's raw bytes to <file> (numbered when --repeat is not 1)."), QStringLiteral("file"));
+    const QCommandLineOption formatOption(QStringLiteral("format"),
+        QStringLiteral("Decode as text (the window's lines, the default), transactions, csv, json or vcd."),
+        QStringLiteral("format"), QStringLiteral("text"));
+    const QCommandLineOption busRateOption(QStringLiteral("bus-rate"),
+        QStringLiteral("Nominal SCL frequency of the vcd waveform (default 100000)."), QStringLiteral("hz"),
+        QStringLiteral("100000"));
+    const QCommandLineOption repeatOption(QStringLiteral("repeat"),
+        QStringLiteral("Take <n> captures (default 1); 0 repeats until Ctrl+C."), QStringLiteral("n"), QStringLiteral("1"));
+    const QCommandLineOption intervalOption(QStringLiteral("interval"),
+        QStringLiteral("Pause between the end of one capture and the next \"Get I2C\" (default 0)."),
+        QStringLiteral("seconds"), QStringLiteral("0"));
+    const QCommandLineOption listOption(QStringLiteral("list-ports"),
+        QStringLiteral("Show how COM1 to COM32 are mapped and which serial devices exist, then end."));
+    parser.addOptions({portOption, startOption, outputOption, formatOption, busRateOption, repeatOption,
+                       intervalOption, listOption});
+
+    if (!parser.parse(QCoreApplication::arguments()))
+        return usageError(parser.errorText());
+    if (parser.isSet(helpOption))
+        parser.showHelp(0);
+    if (parser.isSet(versionOption))
+        parser.showVersion();
+    if (!parser.positionalArguments().isEmpty())
+        return usageError(QStringLiteral("unexpected argument '%1'.").arg(parser.positionalArguments().constFirst()));
+
+    const QString directory = QCoreApplication::applicationDirPath();
+    const QString configPath = configPathFor(QCoreApplication::applicationFilePath());
+    PortLink link(directory);
+
+    if (parser.isSet(listOption)) {
+        uint8_t configured = 0; // stays 0, marking no port, when Config.ini cannot be read
+        readConfigFile(configPath, configured);
+        if (const int err = writeOut(portListText(link, configured).toUtf8())) {
+            complain(QStringLiteral("cannot write to standard output: %1.").arg(QString::fromLocal8Bit(std::strerror(err))));
+            return 2;
+        }
+        return 0;
+    }
+
+    Settings settings;
+    const auto format = outputFormatFromName(parser.value(formatOption));
+    if (!format)
+        return usageError(QStringLiteral("no format '%1': choose text, transactions, csv, json or vcd.").arg(parser.value(formatOption)));
+    settings.format = *format;
+    bool ok = false;
+    const uint busRate = parser.value(busRateOption).toUInt(&ok);
+    if (!ok || busRate == 0)
+        return usageError(QStringLiteral("--bus-rate wants a frequency in Hz, a whole number above 0, not '%1'.").arg(parser.value(busRateOption)));
+    settings.render.busRate = busRate;
+    settings.repeat = parser.value(repeatOption).toLongLong(&ok);
+    if (!ok || settings.repeat < 0)
+        return usageError(QStringLiteral("--repeat wants a number of captures (0 for no end), not '%1'.").arg(parser.value(repeatOption)));
+    const double interval = parser.value(intervalOption).toDouble(&ok);
+    if (!ok || !std::isfinite(interval) || interval < 0 || interval * 1000 > INT_MAX)
+        return usageError(QStringLiteral("--interval wants seconds from 0 to %1, not '%2'.").arg(INT_MAX / 1000).arg(parser.value(intervalOption)));
+    settings.intervalMs = int(std::lround(interval * 1000));
+    if (settings.format == OutputFormat::Vcd && settings.repeat != 1)
+        return usageError(QStringLiteral("a VCD holds one capture: use --repeat with another format, or save the captures with --output and convert each one."));
+    settings.start = parser.isSet(startOption);
+    settings.output = parser.value(outputOption);
+    if (parser.isSet(outputOption) && settings.output.isEmpty())
+        return usageError(QStringLiteral("--output wants a file name."));
+
+    // The port: as named, or from Config.ini as the window reads it.
+    uint8_t number = 0;
+    QString device;
+    bool byNumber = true;
+    if (parser.isSet(portOption)) {
+        const QString portValue = parser.value(portOption);
+        static const QRegularExpression numbered(QStringLiteral("^(?:COM)?([0-9]+)$"), QRegularExpression::CaseInsensitiveOption);
+        if (portValue.isEmpty())
+            return usageError(QStringLiteral("--port wants N, COMn or a device path."));
+        if (const QRegularExpressionMatch m = numbered.match(portValue); m.hasMatch()) {
+            const uint n = m.captured(1).toUInt(&ok);
+            if (!ok || n > 255)
+                return usageError(QStringLiteral("no port %1: the number is 1 to 255 (COM1 to COM32 in the window).").arg(portValue));
+            number = uint8_t(n);
+        } else {
+            byNumber = false;
+            device = portValue;
+        }
+    } else if (const IoError e = readConfigFile(configPath, number)) {
+        complain(QStringLiteral("cannot read the port from %1: %2.\nName the port with --port, or write the file: printf '1\\r\\n' > %1")
+                     .arg(configPath, e.message()));
+        return 2;
+    }
+
+    bool opened = false;
+    if (byNumber) {
+        device = link.devicePath(number);
+        opened = link.OpenPort(number);
+    } else {
+        opened = link.OpenDevice(device);
+    }
+    if (!opened) {
+        complain(openFailureText(link.PortName(), device, device.isEmpty() ? 0 : link.lastError()));
+        return 2;
+    }
+
+    CaptureRun run(link, device, settings);
+    return run.exec();
+}
