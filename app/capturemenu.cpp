@@ -155,6 +155,11 @@ void CaptureMenu::captureChanged()
 bool CaptureMenu::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
+    case QEvent::Close:
+        // The main window always closes, and with it the program.
+        if (watched == &m_form && m_transactions)
+            m_transactions->hide();
+        break;
     case QEvent::DragEnter:
     case QEvent::DragMove: {
         auto *drag = static_cast<QDragMoveEvent *>(event);

@@ -366,6 +366,10 @@ pc 150
     QCOMPARE(rig.form->findChild<zel::CaptureMenu *>()->transactionsWindow(), window);
     QVERIFY(window->isVisible());
     QVERIFY(rig.driver.boxes.isEmpty());
+
+    // Closing the main window ends the program: no window of it stays open.
+    QVERIFY(rig.form->close());
+    QVERIFY(window->isHidden());
 }
 
 void tst_CaptureData::reopenShowsWhatAnAcquisitionShows_data()
