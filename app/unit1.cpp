@@ -3,6 +3,7 @@
 #include "analysis/decoder.h"
 #include "analysis/listing.h"
 #include "app/apptitle.h"
+#include "app/capturemenu.h"
 #include "app/config.h"
 #include "app/reports.h"
 #include "settings/conversationfile.h"
@@ -64,6 +65,7 @@ TForm1::TForm1(const QString &executablePath, QWidget *parent)
     connect(ui->Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     connect(ui->Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
     connect(&Acquisition, &zel::Acquisition::captureEnded, this, &TForm1::DecodeDump);
+    new zel::CaptureMenu(*this, ui->RichEdit1, [this] { DecodeDump(); });
 
     FormCreate();
     FormUstaw = new TFormUstaw(this);

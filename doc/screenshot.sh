@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Makes doc/window.png: the tool after one "Get I2C" against the simulated
-# board, under a virtual X server. Usage: doc/screenshot.sh [BUILD_DIR]
+# board, under a virtual X server; then doc/transactions.png: its
+# "Transakcje" window for the same capture. Usage: doc/screenshot.sh [BUILD_DIR]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
@@ -24,4 +25,11 @@ eval "$(xdotool getwindowgeometry --shell "$win")"
 xdotool mousemove $((X + 150)) $((Y + 20)) click 1
 sleep 1.8
 import -window "$win" "$root/doc/window.png"
+# The event list's context menu; Up from the top takes its last item, "Transakcje…".
+xdotool mousemove $((X + 80)) $((Y + 200)) click 3
+sleep 0.5
+xdotool key Up Return
+table=$(xdotool search --sync --name '^Transakcje$' | head -n 1)
+sleep 0.5
+import -window "$table" +dither -colors 32 "$root/doc/transactions.png"
 kill $tool

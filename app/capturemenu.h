@@ -1,0 +1,58 @@
+#pragma once
+
+#include "analysis/formats.h"
+#include "app/filedialogs.h"
+
+#include <QObject>
+#include <functional>
+
+class QMenu;
+class QPlainTextEdit;
+class TForm1;
+class TFormTransakcje;
+
+namespace zel {
+
+// What the main window offers around its capture without changing its face:
+// the event list's context menu (Kopiuj, Zapisz jako CSV…, Zapisz jako VCD…,
+// Transakcje…) and reopening a saved conversation, by Ctrl+O or by dropping
+// a file on the window.
+class CaptureMenu : public QObject {
+    Q_OBJECT
+public:
+    // decode shows CaptureBuffer as the end of an acquisition does.
+    CaptureMenu(TForm1 &form, QPlainTextEdit *eventList, std::function<void()> decode);
+    ~CaptureMenu() override;
+
+    // The menu's actions; each also runs from here.
+    void copyEvents();
+    void saveAs(OutputFormat format);
+    void showTransactions();
+
+    // Ctrl+O: asks for a file, then reopen().
+    void openConversation();
+    // Loads up to 2048 bytes of a saved conversation as if they had just
+    // been collected, ending a running acquisition first, and shows them.
+    // A file that cannot be read is reported and changes nothing.
+    bool reopen(const QString &path);
+
+    // The "Transakcje" window, once it has been asked for.
+    TFormTransakcje *transactionsWindow() const { return m_transactions; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void captureChanged();
+
+    TForm1 &m_form;
+    QPlainTextEdit *m_eventList;
+    std::function<void()> m_decode;
+    QMenu *m_menu;
+    FileNameDialog m_openDialog;
+    FileNameDialog m_csvDialog;
+    FileNameDialog m_vcdDialog;
+    TFormTransakcje *m_transactions = nullptr; // a child of the window, built when first asked
+};
+
+} // namespace zel

@@ -1,0 +1,504 @@
+// The capture as data, through the real window: the event list's context
+// menu (copy, CSV and VCD exports, the "Transakcje" window) and reopening a
+// saved conversation by Ctrl+O or by a drop, against the simulated board.
+#include "analysis/formats.h"
+#include "analysis/listing.h"
+#include "app/capturemenu.h"
+#include "app/transactionswindow.h"
+#include "app/unit1.h"
+#include "testfiles.h"
+#include "toolrig.h"
+#include "unprivileged.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+
+#include <sys/stat.h>
+
+using zel::OutputFormat;
+using zel::test::Absent;
+using zel::test::fileContent;
+using zel::test::writeFile;
+
+namespace {
+
+std::span<const uint8_t, zel::dump::Size> dumpOf(const QByteArray &bytes)
+{
+    Q_ASSERT(bytes.size() >= qsizetype(zel::dump::Size));
+    return std::span<const uint8_t, zel::dump::Size>(reinterpret_cast<const uint8_t *>(bytes.constData()),
+                                                     zel::dump::Size);
+}
+
+QPlainTextEdit *view(const ToolRig &rig, const char *name)
+{
+    return rig.form->findChild<QPlainTextEdit *>(QLatin1String(name));
+}
+
+// Everything the window shows of a capture: the event list, the labels with
+// the verdict's colour, and the listing with its mark and scroll position.
+QStringList shown(const ToolRig &rig)
+{
+    const auto *label2 = rig.form->findChild<QLabel *>(QStringLiteral("Label2"));
+    const QPlainTextEdit *listing = view(rig, "RichEdit2");
+    return {view(rig, "RichEdit1")->toPlainText(),
+            rig.text("Label1"),
+            rig.text("Label2"),
+            label2->palette().color(QPalette::WindowText).name(),
+            rig.text("L_R19"),
+            rig.text("L_R20"),
+            rig.text("L_R21"),
+            listing->toPlainText(),
+            QString::number(listing->verticalScrollBar()->value())};
+}
+
+// Right-clicks the event list and returns the menu that opens.
+QMenu *openContextMenu(const ToolRig &rig)
+{
+    QWidget *viewport = view(rig, "RichEdit1")->viewport();
+    const QPoint at = viewport->rect().center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
+    QApplication::sendEvent(viewport, &event);
+    return qobject_cast<QMenu *>(QApplication::activePopupWidget());
+}
+
+// Chooses an item of the event list's context menu, as a user clicks it.
+bool choose(const ToolRig &rig, const QString &item)
+{
+    QMenu *menu = openContextMenu(rig);
+    if (!menu)
+        return false;
+    const QList<QAction *> actions = menu->actions();
+    for (QAction *action : actions) {
+        if (action->text() == item) {
+            menu->hide();
+            action->trigger();
+            return true;
+        }
+    }
+    menu->hide();
+    return false;
+}
+
+// Drops a local file where over lies, on the widget that Qt would give the
+// drop to: the innermost one there that takes drops.
+bool drop(const ToolRig &rig, QWidget *over, const QString &path)
+{
+    QWidget *window = rig.form.get();
+    const QPoint inWindow = over->mapTo(window, over->rect().center());
+    QWidget *target = window->childAt(inWindow);
+    while (target && target != window && !target->acceptDrops())
+        target = target->parentWidget();
+    if (!target)
+        target = window;
+    const QPoint at = target->mapFrom(window, inWindow);
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(path)});
+    const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+    QDragEnterEvent enter(at, actions, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent dropped(QPointF(at), actions, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &dropped);
+    // The file is read once the drop has ended.
+    QCoreApplication::processEvents();
+    return dropped.isAccepted();
+}
+
+// Reopens a file the way the row says: "ctrl+o", or a drop on a named widget.
+bool reopen(ToolRig &rig, const QString &how, const QString &path)
+{
+    if (how == QLatin1String("ctrl+o")) {
+        rig.driver.saveAs(path);
+        const int dialogs = rig.driver.fileDialogs;
+        // A window's shortcut works while the window is active, as after a
+        // click into it.
+        rig.form->activateWindow();
+        if (!QTest::qWaitFor([&] { return QApplication::activeWindow() == rig.form.get(); }))
+            return false;
+        QTest::keyClick(rig.form.get(), Qt::Key_O, Qt::ControlModifier);
+        return rig.driver.fileDialogs == dialogs + 1;
+    }
+    return drop(rig, rig.form->findChild<QWidget *>(how), path);
+}
+
+void saveConversation(ToolRig &rig, const QString &path)
+{
+    rig.driver.saveAs(path);
+    rig.click("Zapisz");
+}
+
+void verifyReport(const ModalDriver &driver, const QString &text)
+{
+    QCOMPARE(driver.boxes.size(), 1);
+    QCOMPARE(driver.boxes.constFirst().caption, QStringLiteral("zelvanor"));
+    QCOMPARE(driver.boxes.constFirst().text, text);
+    QCOMPARE(driver.boxes.constFirst().icon, QMessageBox::Critical);
+}
+
+QTableWidget *transactionsTable(const ToolRig &rig)
+{
+    TFormTransakcje *window = rig.form->findChild<zel::CaptureMenu *>()->transactionsWindow();
+    return window ? window->findChild<QTableWidget *>(QStringLiteral("Tabela")) : nullptr;
+}
+
+QStringList rows(const QTableWidget *table)
+{
+    QStringList out;
+    for (int r = 0; r < table->rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < table->columnCount(); ++c)
+            cells << (table->item(r, c) ? table->item(r, c)->text() : QString());
+        out << cells.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+} // namespace
+
+class tst_CaptureData : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void copiesTheEventList();
+    void exports_data();
+    void exports();
+    void failedExportKeepsTheFile_data();
+    void failedExportKeepsTheFile();
+    void transactionsWindow();
+    void reopenShowsWhatAnAcquisitionShows_data();
+    void reopenShowsWhatAnAcquisitionShows();
+    void unreadableFileChangesNothing_data();
+    void unreadableFileChangesNothing();
+    void reopenEndsARunningAcquisition();
+};
+
+void tst_CaptureData::copiesTheEventList()
+{
+    ToolRig rig;
+    QVERIFY2(rig.start(), qPrintable(rig.board.errorString()));
+    rig.getI2C();
+    QVERIFY(rig.waitForEnd());
+
+    QMenu *menu = openContextMenu(rig);
+    QVERIFY(menu);
+    QStringList items;
+    for (const QAction *a : menu->actions())
+        items << a->text();
+    menu->hide();
+    QCOMPARE(items, (QStringList{"Kopiuj", "Zapisz jako CSV…", "Zapisz jako VCD…", "Transakcje…"}));
+
+    // Nothing selected: every line, each with its line end.
+    QGuiApplication::clipboard()->clear();
+    QVERIFY(choose(rig, QStringLiteral("Kopiuj")));
+    QCOMPARE(QGuiApplication::clipboard()->text(), rig.events().join(QLatin1Char('\n')) + QLatin1Char('\n'));
+
+    // A selection from inside the second line into the third: just that.
+    QPlainTextEdit *list = view(rig, "RichEdit1");
+    QTextCursor cursor(list->document()->findBlockByNumber(1));
+    cursor.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, 4);
+    cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
+    cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    list->setTextCursor(cursor);
+    QVERIFY(choose(rig, QStringLiteral("Kopiuj")));
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("&HA0 Ack\nI2C &H33 Nack"));
+    QVERIFY(rig.driver.boxes.isEmpty());
+}
+
+void tst_CaptureData::exports_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<OutputFormat>("format");
+    QTest::newRow("csv") << "Zapisz jako CSV…" << OutputFormat::Csv;
+    QTest::newRow("vcd") << "Zapisz jako VCD…" << OutputFormat::Vcd;
+}
+
+void tst_CaptureData::exports()
+{
+    QFETCH(QString, item);
+    QFETCH(OutputFormat, format);
+
+    ToolRig rig;
+    QVERIFY2(rig.start(), qPrintable(rig.board.errorString()));
+    rig.getI2C();
+    QVERIFY(rig.waitForEnd());
+    const QString path = rig.dir.filePath(QStringLiteral("capture.out"));
+    writeFile(path, "an earlier export that is longer than nothing");
+
+    rig.driver.saveAs(path);
+    QVERIFY(choose(rig, item));
+    QCOMPARE(rig.driver.fileDialogs, 1);
+    QVERIFY(rig.driver.boxes.isEmpty());
+    QCOMPARE(fileContent(path), zel::renderDump(format, dumpOf(exampleDump())));
+
+    // Cancelling writes nothing.
+    writeFile(path, "kept");
+    QVERIFY(choose(rig, item));
+    QCOMPARE(rig.driver.fileDialogs, 2);
+    QCOMPARE(fileContent(path), QByteArray("kept"));
+    QVERIFY(rig.driver.boxes.isEmpty());
+}
+
+void tst_CaptureData::failedExportKeepsTheFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("missing folder") << "missing folder" << "Invalid filename.";
+    QTest::newRow("full device") << "full device" << "Disk full.";
+    QTest::newRow("read-only file") << "read-only file" << "File access denied.";
+}
+
+void tst_CaptureData::failedExportKeepsTheFile()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
+    if (kind == QLatin1String("read-only file"))
+        ZEL_RUN_UNPRIVILEGED();
+
+    ToolRig rig;
+    QVERIFY2(rig.start(), qPrintable(rig.board.errorString()));
+    QString path = rig.dir.filePath(QStringLiteral("gone/capture.csv"));
+    QByteArray before = Absent;
+    if (kind == QLatin1String("full device")) {
+        if (zel::renderDump(OutputFormat::Csv, dumpOf(QByteArray(int(zel::dump::Size), '\0'))).isEmpty())
+            QSKIP("no CSV text in this build: an empty export fits on a full device");
+        path = QStringLiteral("/dev/full");
+        before = zel::test::Device;
+    } else if (kind == QLatin1String("read-only file")) {
+        path = rig.dir.filePath(QStringLiteral("capture.csv"));
+        before = "an earlier export";
+        writeFile(path, before);
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), 0444) == 0);
+    }
+    const QStringList entries = QDir(rig.dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+
+    rig.driver.saveAs(path);
+    QVERIFY(choose(rig, QStringLiteral("Zapisz jako CSV…")));
+
+    verifyReport(rig.driver, message);
+    QCOMPARE(fileContent(path), before);
+    QCOMPARE(QDir(rig.dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), entries);
+}
+
+void tst_CaptureData::transactionsWindow()
+{
+    // A capture that began mid-transfer, a write with a repeated-start read
+    // and a full event memory in it, an address nobody answered, and a read
+    // the capture cut before its Stop.
+    const QString scenario = R"(
+byte 34 ack
+stop
+start
+byte A0 ack
+byte 00 ack
+byte 10 ack
+start
+byte A1 ack
+byte 12 ack
+full
+byte 34 nack
+stop
+start
+byte 90 nack
+stop
+start
+byte 91 ack
+byte 19 ack
+pc 150
+)";
+    ToolRig rig;
+    const QString scenarioPath = rig.dir.filePath(QStringLiteral("bus.txt"));
+    writeFile(scenarioPath, scenario.toUtf8());
+    QVERIFY2(rig.start({QStringLiteral("--scenario"), scenarioPath}), qPrintable(rig.board.errorString()));
+    rig.getI2C();
+    QVERIFY(rig.waitForEnd());
+
+    QVERIFY(choose(rig, QStringLiteral("Transakcje…")));
+    QWidget *window = rig.form->findChild<zel::CaptureMenu *>()->transactionsWindow();
+    QVERIFY(window);
+    QVERIFY(window->isVisible());
+    QVERIFY(window->isWindow());
+    QCOMPARE(window->windowModality(), Qt::NonModal);
+    QCOMPARE(window->windowTitle(), QStringLiteral("Transakcje"));
+    QTableWidget *table = transactionsTable(rig);
+    QStringList headers;
+    for (int c = 0; c < table->columnCount(); ++c)
+        headers << table->horizontalHeaderItem(c)->text();
+    QCOMPARE(headers, (QStringList{"Nr", "Adres", "Kierunek", "Dane", "Potwierdzenia", "Uwagi"}));
+
+    const QStringList busRows{
+        "0|||34|ACK|niepełna: bez Start",
+        "1|0x50|zapis|00 10|ACK ACK ACK|pełny bufor",
+        "1|0x50|odczyt|12 34|ACK ACK NACK|",
+        "2|0x48|zapis||NACK|brak odpowiedzi urządzenia",
+        "3|0x48|odczyt|19|ACK ACK|bez Stop",
+    };
+    QCOMPARE(rows(table), busRows);
+
+    // It follows a reopened conversation and the next acquisition, open
+    // beside the main window all the while.
+    const QString example = rig.dir.filePath(QStringLiteral("example.bin"));
+    writeFile(example, exampleDump());
+    QVERIFY(reopen(rig, QStringLiteral("RichEdit1"), example));
+    QTRY_COMPARE(rows(table), (QStringList{"1|0x50|zapis|33|ACK NACK|", "2|||||pełny bufor"}));
+    rig.getI2C();
+    QVERIFY(rig.waitForEnd());
+    QCOMPARE(rows(table), busRows);
+    QVERIFY(window->isVisible());
+
+    // Asked for again, the same window comes to the front.
+    window->hide();
+    QVERIFY(choose(rig, QStringLiteral("Transakcje…")));
+    QCOMPARE(rig.form->findChild<zel::CaptureMenu *>()->transactionsWindow(), window);
+    QVERIFY(window->isVisible());
+    QVERIFY(rig.driver.boxes.isEmpty());
+
+    // Closing the main window ends the program: no window of it stays open.
+    QVERIFY(rig.form->close());
+    QVERIFY(window->isHidden());
+}
+
+void tst_CaptureData::reopenShowsWhatAnAcquisitionShows_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Ctrl+O") << "ctrl+o";
+    QTest::newRow("drop on the event list") << "RichEdit1";
+    QTest::newRow("drop on the listing") << "RichEdit2";
+    QTest::newRow("drop on a button") << "Button1";
+}
+
+void tst_CaptureData::reopenShowsWhatAnAcquisitionShows()
+{
+    QFETCH(QString, how);
+
+    ToolRig rig;
+    QVERIFY2(rig.start(), qPrintable(rig.board.errorString()));
+    rig.getI2C();
+    QVERIFY(rig.waitForEnd());
+    const QStringList acquired = shown(rig);
+
+    // An empty file: a board that said nothing.
+    const QString empty = rig.dir.filePath(QStringLiteral("empty.bin"));
+    writeFile(empty, QByteArray());
+    QVERIFY(reopen(rig, how, empty));
+    QTRY_COMPARE(rig.acq().CaptureCount, 0u);
+    QCOMPARE(rig.events(), QStringList(1020, QStringLiteral("Nothing")));
+    QCOMPARE(rig.text("Label1"), zel::traceListing(0).caption);
+    QCOMPARE(rig.text("Label2"), QStringLiteral("CRC Error"));
+    QCOMPARE(rig.text("L_R19"), QStringLiteral("R19 = 0"));
+
+    // The bytes of the acquisition and a few more, as the board could have
+    // sent them: the window shows what it showed after the acquisition, and
+    // the diskette saves the file's bytes, the extra ones too.
+    const QString saved = rig.dir.filePath(QStringLiteral("saved.bin"));
+    const QByteArray bytes = exampleDump() + QByteArray("tail");
+    writeFile(saved, bytes);
+    QVERIFY(reopen(rig, how, saved));
+    QTRY_COMPARE(rig.captured(), bytes);
+    QCOMPARE(shown(rig), acquired);
+    const QString again = rig.dir.filePath(QStringLiteral("again.bin"));
+    saveConversation(rig, again);
+    QCOMPARE(fileContent(again), bytes);
+
+    // Longer than the capture buffer: the first 2048 bytes.
+    const QString longer = rig.dir.filePath(QStringLiteral("longer.bin"));
+    const QByteArray longBytes = exampleDump() + QByteArray(3000, '\x5a');
+    writeFile(longer, longBytes);
+    QVERIFY(reopen(rig, how, longer));
+    QTRY_COMPARE(rig.acq().CaptureCount, 2048u);
+    QCOMPARE(rig.captured(), longBytes.first(2048));
+    QCOMPARE(shown(rig), acquired);
+    saveConversation(rig, again);
+    QCOMPARE(fileContent(again), longBytes.first(2048));
+    QVERIFY(rig.driver.boxes.isEmpty());
+}
+
+void tst_CaptureData::unreadableFileChangesNothing_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("missing file") << "missing file" << "File not found.";
+    QTest::newRow("missing folder") << "missing folder" << "Invalid filename.";
+    QTest::newRow("a folder") << "folder" << "File access denied.";
+    QTest::newRow("file nobody may read") << "unreadable" << "File access denied.";
+}
+
+void tst_CaptureData::unreadableFileChangesNothing()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
+    if (kind == QLatin1String("unreadable"))
+        ZEL_RUN_UNPRIVILEGED();
+
+    ToolRig rig;
+    QVERIFY2(rig.start(), qPrintable(rig.board.errorString()));
+    rig.getI2C();
+    QVERIFY(rig.waitForEnd());
+    const QStringList before = shown(rig);
+
+    QString path = rig.dir.filePath(QStringLiteral("rozmowa.bin"));
+    if (kind == QLatin1String("missing folder")) {
+        path = rig.dir.filePath(QStringLiteral("gone/rozmowa.bin"));
+    } else if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(path));
+    } else if (kind == QLatin1String("unreadable")) {
+        writeFile(path, QByteArray(1026, '\x10'));
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), 0200) == 0);
+    }
+
+    QVERIFY(reopen(rig, QStringLiteral("RichEdit1"), path));
+    QTRY_COMPARE(rig.driver.boxes.size(), 1);
+    verifyReport(rig.driver, message);
+    QCOMPARE(rig.captured(), exampleDump());
+    QCOMPARE(shown(rig), before);
+}
+
+void tst_CaptureData::reopenEndsARunningAcquisition()
+{
+    // The board answers late, so the file arrives while the tool still waits.
+    ToolRig rig;
+    QVERIFY2(rig.start({QStringLiteral("--delay"), QStringLiteral("300")}), qPrintable(rig.board.errorString()));
+    QByteArray other = exampleDump();
+    other[1021] = char(0x7C); // PC 124, and the checksum to match
+    other[1025] = char(0x67);
+    const QString path = rig.dir.filePath(QStringLiteral("other.bin"));
+    writeFile(path, other);
+
+    QSignalSpy ended(&rig.acq(), &zel::Acquisition::captureEnded);
+    rig.getI2C();
+    QCOMPARE(rig.acq().phase(), zel::Acquisition::Phase::Waiting);
+    QVERIFY(reopen(rig, QStringLiteral("RichEdit1"), path));
+    QTRY_COMPARE(rig.captured(), other);
+    QCOMPARE(rig.acq().phase(), zel::Acquisition::Phase::Done);
+    QCOMPARE(rig.text("Label1"), QStringLiteral("PC = 124"));
+
+    // The reply comes after all, and nothing takes it in.
+    QVERIFY(rig.board.waitForReplies(1));
+    QTest::qWait(1200);
+    QCOMPARE(ended.count(), 0);
+    QCOMPARE(rig.captured(), other);
+    QCOMPARE(rig.text("Label1"), QStringLiteral("PC = 124"));
+
+    // The next "Get I2C" discards it and collects a whole reply of its own.
+    rig.getI2C();
+    QVERIFY(rig.waitForEnd());
+    QCOMPARE(rig.captured(), exampleDump());
+    QCOMPARE(rig.text("Label1"), QStringLiteral("PC = 123"));
+    QVERIFY(rig.driver.boxes.isEmpty());
+}
+
+QTEST_MAIN(tst_CaptureData)
+#include "tst_capturedata.moc"
