@@ -88,12 +88,14 @@ bool parseNumberText(QByteArrayView text, uint32_t &value)
 ConfigNumber parseConfig(QByteArrayView bytes)
 {
     const qsizetype ctrlZAt = bytes.indexOf(ctrlZ);
-    if (ctrlZAt >= 0)
+    if (ctrlZAt >= 0 && ctrlZAt <= maxConfigFiller)
         bytes = bytes.first(ctrlZAt);
 
     qsizetype start = 0;
-    while (start < bytes.size() && isFiller(bytes[start]))
+    while (start < bytes.size() && isFiller(bytes[start]) && bytes[start] != ctrlZ)
         ++start;
+    if (start > maxConfigFiller)
+        return {false, 0};
     if (start == bytes.size())
         return {true, 0};
 
@@ -122,10 +124,13 @@ IoError readConfigFile(const QString &path, uint8_t &port)
         return IoError::fromErrno(errno, path);
 
     // Only the number text matters, so reading stops as soon as it is known;
-    // the leading filler is not kept. A Config.ini that turns out to be a huge
-    // file or an endless device therefore costs no memory.
+    // the leading filler is not kept, only counted. A Config.ini that turns
+    // out to be a huge file or an endless device therefore costs no memory,
+    // and reading it ends after maxConfigFiller bytes.
     QByteArray text;
     IoError error;
+    qsizetype filler = 0;
+    bool tooMuchFiller = false;
     bool done = false;
     char chunk[4096];
     while (!done) {
@@ -143,11 +148,14 @@ IoError readConfigFile(const QString &path, uint8_t &port)
             const char c = chunk[i];
             if (c == ctrlZ) {
                 done = true;
-            } else if (isFiller(c)) {
-                done = !text.isEmpty();
-            } else {
+            } else if (!isFiller(c)) {
                 text.append(c);
-                done = text.size() > maxNumberText;
+                done = text.size() == maxNumberText;
+            } else if (!text.isEmpty()) {
+                done = true;
+            } else if (++filler > maxConfigFiller) {
+                done = true;
+                tooMuchFiller = true;
             }
         }
     }
@@ -155,6 +163,8 @@ IoError readConfigFile(const QString &path, uint8_t &port)
         error = IoError::fromErrno(errno, path);
     if (error)
         return error;
+    if (tooMuchFiller)
+        return {IoError::InvalidNumericInput};
 
     const ConfigNumber number = parseConfig(text);
     if (!number.valid)

@@ -15,8 +15,15 @@ struct ConfigNumber {
     uint8_t value = 0;   // low 8 bits of the number (0 for an empty file)
 };
 
+// The most leading filler that is skipped before the number (or a Ctrl-Z).
+// Any real Config.ini is far shorter; one that is a link to /dev/zero or
+// gigabytes of blanks is an invalid number once this much has been read,
+// instead of holding start-up for ever.
+constexpr qsizetype maxConfigFiller = qsizetype(1) << 20;
+
 // Reads the number from the file's bytes (Ctrl-Z ends the file, leading
-// bytes 0x00..0x20 are skipped, the number text is at most 32 bytes).
+// bytes 0x00..0x20 are skipped up to maxConfigFiller of them, the number
+// text is at most 32 bytes).
 ConfigNumber parseConfig(QByteArrayView bytes);
 
 // The bytes that a save writes for port: decimal digits, CR, LF.

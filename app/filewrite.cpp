@@ -1,13 +1,17 @@
 #include "app/filewrite.h"
 
 #include <QFile>
-#include <QRandomGenerator>
+#include <QScopeGuard>
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace zel {
 
@@ -130,13 +134,118 @@ IoError openAndWriteInPlace(const QByteArray &target, bool regular, QByteArrayVi
     return writeInPlace(fd, regular, data, target);
 }
 
-QByteArray randomSuffix()
+// The new content is written to ".<name>.XXXXXX.zelvanor-tmp" beside the
+// target, held under an flock for as long as the save runs. A save that was
+// killed or cut off by a power failure leaves such a file behind; its lock
+// died with it, which is how the next save of the same file tells it from
+// one that another save is writing right now.
+constexpr char tempTail[] = ".zelvanor-tmp";
+constexpr int tempRandomChars = 6; // the XXXXXX that mkostemps fills
+
+QByteArray tempPrefix(const QByteArray &name)
 {
-    static const char alphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    QByteArray suffix(8, '0');
-    for (char &c : suffix)
-        c = alphabet[QRandomGenerator::global()->bounded(int(sizeof alphabet - 1))];
-    return suffix;
+    // The name stays short of the 255-byte limit whatever the target's length.
+    return '.' + name.left(200) + '.';
+}
+
+bool isTempName(const char *entry, const QByteArray &prefix)
+{
+    const QByteArrayView e(entry);
+    constexpr qsizetype tailSize = sizeof tempTail - 1;
+    if (e.size() != prefix.size() + tempRandomChars + tailSize || !e.startsWith(prefix)
+        || !e.endsWith(tempTail))
+        return false;
+    for (const char c : e.sliced(prefix.size(), tempRandomChars)) {
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+            return false;
+    }
+    return true;
+}
+
+// Removes what interrupted saves of this target left: regular files of the
+// temporary pattern, owned by this user, that no running save holds. Anything
+// else, and any doubt, is left alone; a failure here never fails the save.
+void removeStaleTemporaries(const QByteArray &directory, const QByteArray &name)
+{
+    const int dirFd = ::open(directory.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0)
+        return;
+    DIR *dir = ::fdopendir(dirFd);
+    if (!dir) {
+        ::close(dirFd);
+        return;
+    }
+    const QByteArray prefix = tempPrefix(name);
+    std::vector<QByteArray> candidates;
+    while (const dirent *entry = ::readdir(dir)) {
+        if (isTempName(entry->d_name, prefix))
+            candidates.emplace_back(entry->d_name);
+    }
+    const auto sameFile = [](const struct stat &a, const struct stat &b) {
+        return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    };
+    for (const QByteArray &candidate : candidates) {
+        // Only a plain file is opened at all: opening a device can act on it.
+        struct stat named;
+        if (::fstatat(dirFd, candidate.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0
+            || !S_ISREG(named.st_mode) || named.st_uid != ::geteuid())
+            continue;
+        const int fd = ::openat(dirFd, candidate.constData(),
+                                O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0)
+            continue;
+        struct stat held;
+        struct stat again;
+        if (::fstat(fd, &held) == 0 && sameFile(held, named) && ::flock(fd, LOCK_EX | LOCK_NB) == 0
+            && ::fstatat(dirFd, candidate.constData(), &again, AT_SYMLINK_NOFOLLOW) == 0
+            && sameFile(again, held)) {
+            ::unlinkat(dirFd, candidate.constData(), 0);
+        }
+        ::close(fd);
+    }
+    ::closedir(dir);
+}
+
+mode_t currentUmask()
+{
+    // Read where the kernel shows it, since umask() can only set it.
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok)
+                    return mode_t(mask & 0777);
+            }
+        }
+    }
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
+}
+
+// A new temporary file beside the target, locked where the file system
+// offers locks, or -1 with errno set.
+int createTemporary(const QByteArray &directory, const QByteArray &name, QByteArray &tempName)
+{
+    for (int attempt = 0;; ++attempt) {
+        tempName = directory + '/' + tempPrefix(name) + QByteArray(tempRandomChars, 'X') + tempTail;
+        const int fd = ::mkostemps(tempName.data(), int(sizeof tempTail - 1), O_CLOEXEC);
+        if (fd < 0)
+            return -1;
+        // Until the lock is taken the file looks left behind, and another
+        // save of the same target may be removing it: then take another name.
+        struct stat st;
+        const bool taken = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        if (!taken && ::fstat(fd, &st) == 0 && st.st_nlink > 0)
+            return fd;
+        closeQuietly(fd);
+        if (attempt == 100) {
+            errno = EEXIST;
+            return -1;
+        }
+    }
 }
 
 } // namespace
@@ -172,17 +281,9 @@ IoError replaceFileContents(const QString &path, QByteArrayView data)
     }
 
     const QByteArray directory = directoryOf(target);
-    // The name stays short of the 255-byte limit whatever the target's length.
-    const QByteArray prefix = directory + "/." + name.left(200) + '.';
+    removeStaleTemporaries(directory, name);
     QByteArray tempName;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        tempName = prefix + randomSuffix();
-        // Mode 0666 lets the umask and default ACLs decide for a new file.
-        fd = ::open(tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-        if (fd >= 0 || errno != EEXIST)
-            break;
-    }
+    const int fd = createTemporary(directory, name, tempName);
     if (fd < 0) {
         if (exists && (errno == EACCES || errno == EPERM))
             return openAndWriteInPlace(target, true, data);
@@ -190,6 +291,16 @@ IoError replaceFileContents(const QString &path, QByteArrayView data)
         // lets the mapping see that.
         return lastError(target);
     }
+    // The lock belongs to the open file, so this second descriptor keeps it
+    // from the close that reports the write's outcome until the rename.
+    const int lockFd = ::dup(fd);
+    if (lockFd < 0) {
+        const IoError error = lastError(target);
+        ::unlink(tempName.constData());
+        closeQuietly(fd);
+        return error;
+    }
+    const auto releaseLock = qScopeGuard([lockFd] { closeQuietly(lockFd); });
 
     const auto fail = [&](IoError error) {
         closeQuietly(fd);
@@ -207,6 +318,9 @@ IoError replaceFileContents(const QString &path, QByteArrayView data)
         }
         if (::fchmod(fd, st.st_mode & 0777) != 0)
             return fail(lastError(target));
+    } else if (::fchmod(fd, 0666 & ~currentUmask()) != 0) {
+        // A new file gets what a plain creation would give it.
+        return fail(lastError(target));
     }
 
     if (const IoError error = writeAll(fd, data, target))

@@ -15,7 +15,9 @@ namespace zel {
 // FileAccessDenied before anything is written. Where no file can take the
 // target's place (a device or pipe, a directory that takes no new names, an
 // owner the caller cannot give away) the target is written in place, and a
-// failure there may leave it short.
+// failure there may leave it short. A save that was killed half-way leaves
+// its temporary file (".<name>.XXXXXX.zelvanor-tmp") behind; the next save of
+// the same file removes such leftovers of its own user that no save holds.
 IoError replaceFileContents(const QString &path, QByteArrayView data);
 
 } // namespace zel

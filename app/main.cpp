@@ -6,6 +6,7 @@
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    QGuiApplication::setDesktopFileName(QStringLiteral("zelvanor"));
     QIcon icon;
     icon.addFile(QStringLiteral(":/icons/zelvanor-16.png"));
     icon.addFile(QStringLiteral(":/icons/zelvanor-32.png"));

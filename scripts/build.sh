@@ -1,7 +1,17 @@
 #!/usr/bin/env bash
-# Configures and builds the project in BUILD_DIR (default: build).
+# Configures and builds the project in BUILD_DIR (default: build), as the
+# checkout's owner. Arguments go to the configure step; BUILD_TARGETS, a list
+# of targets, builds only those (default: everything).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
+# shellcheck source=scripts/common.sh
+. "$root/scripts/common.sh"
+check_build_owner "$root" "$build"
 cmake -S "$root" -B "$build" -G Ninja "$@" >/dev/null
-cmake --build "$build"
+targets=()
+if [[ -n ${BUILD_TARGETS:-} ]]; then
+  read -ra names <<<"$BUILD_TARGETS"
+  targets=(--target "${names[@]}")
+fi
+cmake --build "$build" "${targets[@]}"

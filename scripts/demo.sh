@@ -1,20 +1,53 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds, and starts the tool connected to the
-# simulated board (published as ports/COM1 beside the tool).
+# Installs what is needed, builds the tool and the simulated board, and starts
+# the tool connected to the board (published as ports/COM1 beside the tool).
+# Options go to the simulated board: `demo.sh --help` shows them and stops, and
+# a board that cannot start stops the demo with its own message and status.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
+# shellcheck source=scripts/common.sh
+. "$root/scripts/common.sh"
+check_build_owner "$root" "$build"
 "$root/scripts/install-deps.sh"
-BUILD_DIR=$build "$root/scripts/build.sh"
+BUILD_TARGETS="zelvanor zelvanor-sim" BUILD_DIR=$build "$root/scripts/build.sh"
 
-"$build/zelvanor-sim" "$@" &
+board_out=$(mktemp "${TMPDIR:-/tmp}/zelvanor-demo.XXXXXX")
+sim=
+# shellcheck disable=SC2317  # called by the trap
+stop_board() {
+  if [[ -n $sim ]]; then
+    kill "$sim" 2>/dev/null || true
+    wait "$sim" 2>/dev/null || true
+  fi
+  rm -f "$board_out"
+}
+trap stop_board EXIT
+
+# The board says "ready" once its link is in place; a link left by an earlier
+# run proves nothing. A board that ends first (--help, a wrong option, a
+# missing scenario) has said why on its own output.
+"$build/zelvanor-sim" "$@" >"$board_out" &
 sim=$!
-trap 'kill $sim 2>/dev/null; wait $sim 2>/dev/null || true' EXIT
-for _ in $(seq 50); do [ -e "$build/ports/COM1" ] && break; sleep 0.1; done
+until grep -q '^ready ' "$board_out"; do
+  if ! kill -0 "$sim" 2>/dev/null; then
+    status=0
+    wait "$sim" || status=$?
+    sim=
+    cat "$board_out"
+    exit "$status"
+  fi
+  sleep 0.1
+done
 
+echo "The simulated board answers as COM1 ($build/ports/COM1)."
+status=0
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-  echo "No display: starting the tool under a virtual X server (xvfb-run)." >&2
-  xvfb-run -a "$build/zelvanor"
+  echo "No display: the tool runs under a virtual X server (xvfb-run), where no one sees it." >&2
+  echo "To stop the demo, press Ctrl+C." >&2
+  xvfb-run -a "$build/zelvanor" || status=$?
 else
-  "$build/zelvanor"
+  echo "To stop the demo, close the tool's window (or press Ctrl+C here)."
+  "$build/zelvanor" || status=$?
 fi
+exit "$status"

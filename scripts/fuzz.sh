@@ -8,6 +8,9 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${FUZZ_BUILD_DIR:-$root/build-fuzz}
+# shellcheck source=scripts/common.sh
+. "$root/scripts/common.sh"
+check_build_owner "$root" "$build"
 seconds=${FUZZ_SECONDS:-20}
 targets=(config decoder decodetool)
 

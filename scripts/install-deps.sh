@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs everything the project needs on a fresh Debian 12 machine (run as root).
+# Installs everything the project needs on a fresh Debian 12 machine. Run it as
+# yourself or as root: packages that are missing are installed through sudo
+# when you are not root; nothing happens when all of them are present.
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
@@ -17,8 +19,20 @@ missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
-if ((${#missing[@]})); then
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+((${#missing[@]})) || exit 0
+
+as_root=()
+if ((EUID != 0)); then
+  if ! command -v sudo >/dev/null; then
+    echo "install-deps.sh: these packages are missing: ${missing[*]}" >&2
+    echo "Installing them needs root, and sudo is not installed. Either install them as root:" >&2
+    echo "  su -c 'apt-get install ${missing[*]}'" >&2
+    echo "or, as root, install sudo and let yourself use it, then log in again:" >&2
+    echo "  su -c 'apt-get install sudo && usermod -aG sudo $(id -un)'" >&2
+    exit 1
+  fi
+  echo "Installing with sudo (it may ask for your password): ${missing[*]}" >&2
+  as_root=(sudo)
 fi
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"

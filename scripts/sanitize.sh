@@ -9,6 +9,9 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${SANITIZE_BUILD_DIR:-$root/build-asan}
+# shellcheck source=scripts/common.sh
+. "$root/scripts/common.sh"
+check_build_owner "$root" "$build"
 
 cmake -S "$root" -B "$build" -G Ninja -DZELVANOR_SANITIZE=ON >/dev/null
 cmake --build "$build"

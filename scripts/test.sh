@@ -7,6 +7,9 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
+# shellcheck source=scripts/common.sh
+. "$root/scripts/common.sh"
+check_build_owner "$root" "$build"
 "$root/scripts/install-deps.sh"
 BUILD_DIR=$build "$root/scripts/build.sh"
 

@@ -1,8 +1,13 @@
-# Installs the build into a scratch prefix twice and checks what a user gets:
-# the tool's own folder, command links, icons, the desktop entry, and a
-# Config.ini holding 1 that a second install leaves as the user wrote it.
-set(prefix "${BUILD_DIR}/install-check")
-file(REMOVE_RECURSE "${prefix}")
+# Installs the build into a scratch prefix with a blank in its name, twice, and
+# checks what a user gets: the tool's own folder, command links, icons, manual
+# pages, a desktop entry that desktop-file-validate accepts and that starts
+# the installed tool, a Config.ini holding 1 that a second install leaves as
+# the user wrote it, and an install manifest that lists every file, so that
+# the uninstall the README gives leaves nothing behind.
+cmake_minimum_required(VERSION 3.25)
+set(prefix "${BUILD_DIR}/install-check/a prefix")
+set(manifest "${BUILD_DIR}/install_manifest.txt")
+file(REMOVE_RECURSE "${BUILD_DIR}/install-check")
 
 function(install_once)
   execute_process(COMMAND ${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${prefix}"
@@ -14,20 +19,53 @@ endfunction()
 
 install_once()
 set(home "${prefix}/lib/zelvanor")
-foreach(f "${home}/zelvanor" "${home}/zelvanor-sim" "${home}/zelvanor-decode" "${home}/Config.ini"
-          "${prefix}/bin/zelvanor" "${prefix}/share/applications/zelvanor.desktop"
-          "${prefix}/share/icons/hicolor/32x32/apps/zelvanor.png")
+set(expected "${home}/zelvanor" "${home}/zelvanor-sim" "${home}/zelvanor-decode" "${home}/Config.ini"
+             "${prefix}/bin/zelvanor" "${prefix}/share/applications/zelvanor.desktop"
+             "${prefix}/share/icons/hicolor/scalable/apps/zelvanor.svg")
+foreach(size 16 32 48 64 128 256)
+  list(APPEND expected "${prefix}/share/icons/hicolor/${size}x${size}/apps/zelvanor.png")
+endforeach()
+file(GLOB pages "${BUILD_DIR}/man/*.1")
+if(EXISTS "${BUILD_DIR}/man")
+  list(APPEND expected "${prefix}/share/man/man1/zelvanor-decode.1" "${prefix}/share/man/man1/zelvanor-sim.1")
+endif()
+foreach(f IN LISTS expected)
   if(NOT EXISTS "${f}")
     message(FATAL_ERROR "missing after install: ${f}")
   endif()
 endforeach()
+if(NOT IS_DIRECTORY "${home}/ports")
+  message(FATAL_ERROR "missing after install: ${home}/ports/")
+endif()
 file(READ "${home}/Config.ini" config HEX)
 if(NOT config STREQUAL "310d0a")
   message(FATAL_ERROR "new Config.ini holds ${config}, not 1 CR LF")
 endif()
-file(READ "${prefix}/share/applications/zelvanor.desktop" desktop)
-if(NOT desktop MATCHES "Exec=${home}/zelvanor\n")
-  message(FATAL_ERROR "desktop entry does not start ${home}/zelvanor:\n${desktop}")
+
+# The desktop entry: valid, and its Exec line, unquoted as a desktop does,
+# names the installed tool.
+set(desktop "${prefix}/share/applications/zelvanor.desktop")
+find_program(VALIDATE desktop-file-validate)
+if(NOT VALIDATE)
+  message(FATAL_ERROR "desktop-file-validate is missing: scripts/install-deps.sh installs it")
+endif()
+execute_process(COMMAND "${VALIDATE}" "${desktop}" RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+if(NOT rc EQUAL 0 OR NOT out STREQUAL "")
+  message(FATAL_ERROR "desktop-file-validate ${desktop}:\n${out}")
+endif()
+file(STRINGS "${desktop}" exec REGEX "^Exec=")
+if(NOT exec STREQUAL "Exec=\"${home}/zelvanor\"")
+  message(FATAL_ERROR "desktop entry does not start \"${home}/zelvanor\": ${exec}")
+endif()
+
+# A manual page that man can show.
+find_program(MAN man)
+if(pages AND MAN)
+  execute_process(COMMAND "${MAN}" -l "${prefix}/share/man/man1/zelvanor-decode.1"
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0 OR NOT out MATCHES "zelvanor-decode" OR NOT out MATCHES "SYNOPSIS|DESCRIPTION")
+    message(FATAL_ERROR "man -l zelvanor-decode.1 failed (${rc}):\n${out}${err}")
+  endif()
 endif()
 
 file(WRITE "${home}/Config.ini" "7\r\n")
@@ -36,4 +74,24 @@ file(READ "${home}/Config.ini" config HEX)
 if(NOT config STREQUAL "370d0a")
   message(FATAL_ERROR "a second install replaced the user's Config.ini: ${config}")
 endif()
-file(REMOVE_RECURSE "${prefix}")
+
+# Every installed file is in the manifest ...
+file(STRINGS "${manifest}" listed)
+file(GLOB_RECURSE installed LIST_DIRECTORIES false "${prefix}/*")
+foreach(f IN LISTS installed)
+  if(NOT f IN_LIST listed)
+    message(FATAL_ERROR "installed but not in ${manifest}: ${f}")
+  endif()
+endforeach()
+# ... so that the README's uninstall, the manifest's files then the tool's
+# own folder, leaves only empty folders.
+execute_process(COMMAND sh -c "xargs -d '\\n' rm -f < \"$1\" && rm -rf \"$2\"" sh "${manifest}" "${home}"
+                RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "uninstall failed: ${rc}")
+endif()
+file(GLOB_RECURSE left LIST_DIRECTORIES false "${prefix}/*")
+if(left)
+  message(FATAL_ERROR "left after uninstall: ${left}")
+endif()
+file(REMOVE_RECURSE "${BUILD_DIR}/install-check")

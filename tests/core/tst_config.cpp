@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using zel::IoError;
 using zel::test::fileContent;
@@ -34,6 +35,8 @@ private Q_SLOTS:
     void formatRoundTrip();
     void readFile_data();
     void readFile();
+    void endlessFile_data();
+    void endlessFile();
     void readFailures();
     void invalidNumberClosesFile();
     void saveOverLongerFile();
@@ -173,10 +176,20 @@ void tst_Config::readFile_data()
         << (QByteArray(4094, '\n') + "12x") << int(IoError::InvalidNumericInput) << 99;
     QTest::newRow("33 zeros across a piece border")
         << (QByteArray(4090, ' ') + QByteArray(33, '0') + "5") << int(IoError::None) << 0;
-    QTest::newRow("Ctrl-Z after a megabyte of blanks")
-        << (QByteArray(1 << 20, ' ') + "\x1a" "7") << int(IoError::None) << 0;
-    QTest::newRow("number after a megabyte of blanks")
-        << (QByteArray(1 << 20, ' ') + "7") << int(IoError::None) << 7;
+    // Filler is skipped up to a bound, so that an endless file cannot hold
+    // start-up; the parser over the whole file draws the same line.
+    const QByteArray mostFiller(zel::maxConfigFiller, ' ');
+    QTest::newRow("Ctrl-Z after the most filler")
+        << (mostFiller + "\x1a" "7") << int(IoError::None) << 0;
+    QTest::newRow("number after the most filler")
+        << (mostFiller + "7") << int(IoError::None) << 7;
+    QTest::newRow("only the most filler") << mostFiller << int(IoError::None) << 0;
+    QTest::newRow("Ctrl-Z after too much filler")
+        << (mostFiller + "\n\x1a" "7") << int(IoError::InvalidNumericInput) << 99;
+    QTest::newRow("number after too much filler")
+        << (mostFiller + "\n7") << int(IoError::InvalidNumericInput) << 99;
+    QTest::newRow("too much filler only")
+        << (mostFiller + "\n") << int(IoError::InvalidNumericInput) << 99;
 }
 
 void tst_Config::readFile()
@@ -191,6 +204,35 @@ void tst_Config::readFile()
     uint8_t value = 99;
     QCOMPARE(int(zel::readConfigFile(path, value).code), code);
     QCOMPARE(int(value), port);
+    QCOMPARE(zel::parseConfig(bytes).valid, code == IoError::None);
+}
+
+void tst_Config::endlessFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("link to /dev/zero") << QStringLiteral("zero");
+    QTest::newRow("8 GiB of NUL bytes") << QStringLiteral("sparse");
+}
+
+void tst_Config::endlessFile()
+{
+    // Without a bound both read at full speed for ever, or for minutes.
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Config.ini"));
+    if (kind == QLatin1String("zero")) {
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    } else {
+        // A hole costs no disk and reads as NUL bytes, which are filler.
+        writeFile(path, QByteArray());
+        QVERIFY(::truncate(QFile::encodeName(path).constData(), off_t(8) << 30) == 0);
+        QFile tail(path);
+        QVERIFY(tail.open(QIODevice::Append));
+        QCOMPARE(tail.write("7\r\n"), qint64(3));
+    }
+    uint8_t port = 42;
+    QCOMPARE(zel::readConfigFile(path, port), IoError{IoError::InvalidNumericInput});
+    QCOMPARE(int(port), 42);
 }
 
 void tst_Config::readFailures()

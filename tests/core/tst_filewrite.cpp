@@ -13,8 +13,12 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <csignal>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -77,6 +81,9 @@ private Q_SLOTS:
     void conversation_data();
     void conversation();
     void conversationReadOnly();
+    void interruptedSave();
+    void leftovers_data();
+    void leftovers();
 };
 
 void tst_FileWrite::newAndExistingFiles()
@@ -316,6 +323,105 @@ void tst_FileWrite::conversationReadOnly()
     QCOMPARE(zel::saveConversation(path, allByteValues(2048)), IoError{IoError::FileAccessDenied});
     QCOMPARE(fileContent(path), QByteArray("earlier capture"));
     QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("rozmowa.bin")});
+}
+
+void tst_FileWrite::interruptedSave()
+{
+    // A save killed half-way, as by a power cut: here the file size limit
+    // stops it with SIGXFSZ in the middle of writing the new content.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("rozmowa.bin"));
+    writeFile(path, "earlier capture");
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        const rlimit noCore = {0, 0};
+        const rlimit small = {4096, 4096};
+        ::setrlimit(RLIMIT_CORE, &noCore);
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        ::signal(SIGXFSZ, SIG_DFL);
+        zel::replaceFileContents(path, QByteArray(1 << 16, 'n'));
+        ::_exit(0);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ, "the save was not cut off");
+    QCOMPARE(fileContent(path), QByteArray("earlier capture"));
+    const QStringList left = entries(dir.path());
+    QCOMPARE(left.size(), 2);
+
+    // The next save of the same file takes the leftover away.
+    QCOMPARE(zel::replaceFileContents(path, "next"), IoError{});
+    QCOMPARE(fileContent(path), QByteArray("next"));
+    QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("rozmowa.bin")});
+}
+
+void tst_FileWrite::leftovers_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("kind"); // file, locked (a save still writing it), folder, link, foreign
+    QTest::addColumn<bool>("removed");
+
+    const QString pattern = QStringLiteral(".rozmowa.bin.Qw3rT9.zelvanor-tmp");
+    QTest::newRow("left by an earlier save") << pattern << "file" << true;
+    QTest::newRow("a save still writing") << pattern << "locked" << false;
+    QTest::newRow("a folder") << pattern << "folder" << false;
+    QTest::newRow("a link") << pattern << "link" << false;
+    QTest::newRow("another user's") << pattern << "foreign" << false;
+    QTest::newRow("another file's") << QStringLiteral(".rozmowa.bix.Qw3rT9.zelvanor-tmp") << "file" << false;
+    QTest::newRow("a name that only begins alike")
+        << QStringLiteral(".rozmowa.bin.old.Qw3rT9.zelvanor-tmp") << "file" << false;
+    QTest::newRow("five random letters") << QStringLiteral(".rozmowa.bin.Qw3rT.zelvanor-tmp") << "file" << false;
+    QTest::newRow("not a random letter") << QStringLiteral(".rozmowa.bin.Qw3r-9.zelvanor-tmp") << "file" << false;
+    QTest::newRow("more after the tail") << pattern + QLatin1Char('~') << "file" << false;
+    QTest::newRow("not hidden") << pattern.mid(1) << "file" << false;
+    QTest::newRow("an earlier kind of name") << QStringLiteral(".rozmowa.bin.k3j9x0a1") << "file" << false;
+}
+
+void tst_FileWrite::leftovers()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, kind);
+    QFETCH(bool, removed);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("rozmowa.bin"));
+    const QString other = dir.filePath(name);
+    const QString linked = dir.filePath(QStringLiteral("linked"));
+    int lockFd = -1;
+    const auto unlock = qScopeGuard([&] { if (lockFd >= 0) ::close(lockFd); });
+    if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir(dir.path()).mkdir(name));
+    } else if (kind == QLatin1String("link")) {
+        writeFile(linked, "linked");
+        QVERIFY(::symlink("linked", c(other).constData()) == 0);
+    } else {
+        writeFile(other, "partial");
+    }
+    if (kind == QLatin1String("locked")) {
+        lockFd = ::open(c(other).constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(lockFd >= 0 && ::flock(lockFd, LOCK_EX) == 0);
+    }
+    if (kind == QLatin1String("foreign")) {
+        if (!zel::test::runningAsRoot())
+            QSKIP("only root may hand a file to another user");
+        QVERIFY(::chown(c(other).constData(), 65534, 65534) == 0);
+    }
+    const QStringList before = entries(dir.path());
+
+    QCOMPARE(zel::replaceFileContents(path, "new"), IoError{});
+    QCOMPARE(fileContent(path), QByteArray("new"));
+    QStringList expected = before;
+    if (removed)
+        expected.removeOne(name);
+    if (!before.contains(QStringLiteral("rozmowa.bin")))
+        expected.append(QStringLiteral("rozmowa.bin"));
+    expected.sort();
+    QStringList after = entries(dir.path());
+    after.sort();
+    QCOMPARE(after, expected);
+    if (kind == QLatin1String("link"))
+        QCOMPARE(fileContent(linked), QByteArray("linked"));
 }
 
 QTEST_GUILESS_MAIN(tst_FileWrite)

@@ -72,6 +72,14 @@ std::optional<uint32_t> referenceNumber(const QByteArray &text)
 // Valid: the port number; invalid: nothing.
 std::optional<uint8_t> reference(const uint8_t *data, size_t size)
 {
+    // More than a mebibyte of filler before anything else (a number or a
+    // Ctrl-Z) is invalid: the reader gives up there rather than read for ever.
+    size_t firstOther = 0;
+    while (firstOther < size && data[firstOther] <= 0x20 && data[firstOther] != 0x1a)
+        ++firstOther;
+    if (firstOther > 1024 * 1024)
+        return std::nullopt;
+
     QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
     const qsizetype ctrlZ = bytes.indexOf('\x1a');
     if (ctrlZ >= 0)
