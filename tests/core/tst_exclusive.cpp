@@ -8,6 +8,7 @@
 #include "testfiles.h"
 #include "unprivileged.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -36,6 +37,31 @@ bool held(const QString &terminal)
     return locked;
 }
 
+// The tool finds Config.ini and ports/ beside its executable, so it runs
+// from a copy in a folder of its own.
+bool placeTool(const QString &directory, const QByteArray &config)
+{
+    const QString tool = directory + QStringLiteral("/zelvanor");
+    return QFile::copy(QStringLiteral(ZELVANOR_TOOL), tool)
+           && QFile::setPermissions(tool, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)
+           && writeFileOk(directory + QStringLiteral("/Config.ini"), config);
+}
+
+void startTool(QProcess &process, const QString &directory)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(env);
+    // A shell that starts a job in the background makes it ignore SIGINT;
+    // the tool must meet each signal as a user's session would send it.
+    process.setChildProcessModifier([] {
+        ::signal(SIGINT, SIG_DFL);
+        ::signal(SIGHUP, SIG_DFL);
+        ::signal(SIGTERM, SIG_DFL);
+    });
+    process.start(directory + QStringLiteral("/zelvanor"));
+}
+
 } // namespace
 
 class tst_Exclusive : public QObject {
@@ -43,6 +69,7 @@ class tst_Exclusive : public QObject {
 private Q_SLOTS:
     void endedToolLeavesThePortUsable_data();
     void endedToolLeavesThePortUsable();
+    void signalDuringTheStartUpMessageEndsTheTool();
 };
 
 void tst_Exclusive::endedToolLeavesThePortUsable_data()
@@ -63,31 +90,16 @@ void tst_Exclusive::endedToolLeavesThePortUsable()
     QFETCH(bool, closesAsItsWindow);
     ZEL_RUN_UNPRIVILEGED();
 
-    // The tool finds Config.ini and ports/ beside its executable, so it runs
-    // from a copy in a folder of its own.
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString tool = dir.filePath(QStringLiteral("zelvanor"));
-    QVERIFY(QFile::copy(QStringLiteral(ZELVANOR_TOOL), tool));
-    QVERIFY(QFile::setPermissions(tool, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    QVERIFY(writeFileOk(dir.filePath(QStringLiteral("Config.ini")), "1\r\n"));
+    QVERIFY(placeTool(dir.path(), "1\r\n"));
     SimBoard board;
     QVERIFY2(board.start(dir.filePath(QStringLiteral("ports/COM1")), {QStringLiteral("--silent")}),
              qPrintable(board.errorString()));
     QVERIFY(!held(board.terminalPath()));
 
     QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    process.setProcessEnvironment(env);
-    // A shell that starts a job in the background makes it ignore SIGINT;
-    // the tool must meet each signal as a user's session would send it.
-    process.setChildProcessModifier([] {
-        ::signal(SIGINT, SIG_DFL);
-        ::signal(SIGHUP, SIG_DFL);
-        ::signal(SIGTERM, SIG_DFL);
-    });
-    process.start(tool);
+    startTool(process, dir.path());
     QVERIFY2(process.waitForStarted(10000), qPrintable(process.errorString()));
     QTRY_VERIFY_WITH_TIMEOUT(held(board.terminalPath()), 20000);
     // Past start-up, with the window up and its event loop running.
@@ -109,6 +121,26 @@ void tst_Exclusive::endedToolLeavesThePortUsable()
     next.SendCommand(CmdStart);
     QVERIFY(board.waitForCommands(1));
     QCOMPARE(board.commandsReceived(), QList<uint8_t>{CmdStart});
+}
+
+// The port message at start-up waits for its OK before the window exists;
+// a signal then ends the tool too, instead of the box going and the window
+// coming up.
+void tst_Exclusive::signalDuringTheStartUpMessageEndsTheTool()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(placeTool(dir.path(), "5\r\n"));
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("ports"))); // and no ports/COM5
+
+    QProcess process;
+    startTool(process, dir.path());
+    QVERIFY2(process.waitForStarted(10000), qPrintable(process.errorString()));
+    QVERIFY(!process.waitForFinished(3000)); // the box waits
+    QCOMPARE(::kill(pid_t(process.processId()), SIGTERM), 0);
+    QVERIFY(process.waitForFinished(20000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
 }
 
 QTEST_GUILESS_MAIN(tst_Exclusive)
