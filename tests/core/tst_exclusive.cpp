@@ -47,16 +47,16 @@ bool placeTool(const QString &directory, const QByteArray &config)
            && writeFileOk(directory + QStringLiteral("/Config.ini"), config);
 }
 
-void startTool(QProcess &process, const QString &directory)
+void startTool(QProcess &process, const QString &directory, bool underNohup = false)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     process.setProcessEnvironment(env);
     // A shell that starts a job in the background makes it ignore SIGINT;
     // the tool must meet each signal as a user's session would send it.
-    process.setChildProcessModifier([] {
+    process.setChildProcessModifier([underNohup] {
         ::signal(SIGINT, SIG_DFL);
-        ::signal(SIGHUP, SIG_DFL);
+        ::signal(SIGHUP, underNohup ? SIG_IGN : SIG_DFL);
         ::signal(SIGTERM, SIG_DFL);
     });
     process.start(directory + QStringLiteral("/zelvanor"));
@@ -70,6 +70,7 @@ private Q_SLOTS:
     void endedToolLeavesThePortUsable_data();
     void endedToolLeavesThePortUsable();
     void signalDuringTheStartUpMessageEndsTheTool();
+    void hangUpStaysIgnoredUnderNohup();
 };
 
 void tst_Exclusive::endedToolLeavesThePortUsable_data()
@@ -137,6 +138,30 @@ void tst_Exclusive::signalDuringTheStartUpMessageEndsTheTool()
     startTool(process, dir.path());
     QVERIFY2(process.waitForStarted(10000), qPrintable(process.errorString()));
     QVERIFY(!process.waitForFinished(3000)); // the box waits
+    QCOMPARE(::kill(pid_t(process.processId()), SIGTERM), 0);
+    QVERIFY(process.waitForFinished(20000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+}
+
+// Started with nohup, the tool outlives the terminal it was started from.
+void tst_Exclusive::hangUpStaysIgnoredUnderNohup()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(placeTool(dir.path(), "1\r\n"));
+    SimBoard board;
+    QVERIFY2(board.start(dir.filePath(QStringLiteral("ports/COM1")), {QStringLiteral("--silent")}),
+             qPrintable(board.errorString()));
+
+    QProcess process;
+    startTool(process, dir.path(), true);
+    QVERIFY2(process.waitForStarted(10000), qPrintable(process.errorString()));
+    QTRY_VERIFY_WITH_TIMEOUT(held(board.terminalPath()), 20000);
+    QCOMPARE(::kill(pid_t(process.processId()), SIGHUP), 0);
+    QVERIFY(!process.waitForFinished(1500));
+    QVERIFY(held(board.terminalPath()));
+
     QCOMPARE(::kill(pid_t(process.processId()), SIGTERM), 0);
     QVERIFY(process.waitForFinished(20000));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
