@@ -13,7 +13,7 @@ int main(int argc, char **argv)
     QApplication::setWindowIcon(icon);
 
     // Ctrl+C, kill and a hang-up end the tool as closing its window does,
-    // leaving any message box or dialog that is open.
+    // also while a message box or a dialog waits for its answer.
     zel::QuitSignals quitSignals;
     TForm1 *form = nullptr;
     QObject::connect(&quitSignals, &zel::QuitSignals::arrived, &app, [&form] {

@@ -317,6 +317,8 @@ void TestSerialPort::deviceGoneMakesEveryCallANoOp_data()
     QTest::newRow("waiting, bytes pending") << "waiting" << true;
     QTest::newRow("read, bytes pending") << "read" << true;
     QTest::newRow("send") << "send" << false;
+    // Nothing touched the line since: the question itself looks.
+    QTest::newRow("wentAway, idle line") << "wentAway" << false;
 }
 
 void TestSerialPort::deviceGoneMakesEveryCallANoOp()
@@ -341,7 +343,7 @@ void TestSerialPort::deviceGoneMakesEveryCallANoOp()
         QCOMPARE(port.waiting(), size_t(0));
     else if (firstCall == QLatin1String("read"))
         QCOMPARE(port.read(buffer, sizeof buffer), size_t(0));
-    else
+    else if (firstCall == QLatin1String("send"))
         port.send(&byte, 1);
     QVERIFY(port.wentAway());
     QVERIFY(!port.isOpen());

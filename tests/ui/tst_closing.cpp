@@ -215,6 +215,14 @@ void tst_Closing::closingTheToolsWindowEndsIt()
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.insert(QStringLiteral("DISPLAY"), display.name);
+    // Built with the leak checker, the tool would report the D-Bus library's
+    // own leak, which only the X11 platform brings in; leaks of our own show
+    // in every other window test.
+    const QString suppressions = dir.filePath(QStringLiteral("lsan.supp"));
+    QVERIFY(zel::test::writeFileOk(suppressions, "leak:libdbus-1.so\n"));
+    env.insert(QStringLiteral("LSAN_OPTIONS"), env.value(QStringLiteral("LSAN_OPTIONS"))
+                                                   + QStringLiteral(":print_suppressions=0:suppressions=")
+                                                   + suppressions);
     process.setProcessEnvironment(env);
     process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     process.start(tool);
