@@ -227,7 +227,7 @@ void TestSerialPort::readTakesAtMostWhatWaits()
     QCOMPARE(QByteArray(reinterpret_cast<char *>(buffer), 2), QByteArray("ef"));
 }
 
-// We run as root, whom TIOCEXCL lets through: the lock must hold anyway.
+// The tests run as root, and the lock binds root too.
 void TestSerialPort::secondOpenFails()
 {
     PtyPair pty;
