@@ -1,3 +1,4 @@
+#include "app/quitsignals.h"
 #include "app/unit1.h"
 
 #include <QApplication>
@@ -12,7 +13,20 @@ int main(int argc, char **argv)
     icon.addFile(QStringLiteral(":/icons/zelvanor-32.png"));
     QApplication::setWindowIcon(icon);
 
+    // Ctrl+C, kill and a hang-up end the tool as closing its window does,
+    // also while a message box or a dialog waits for its answer.
+    zel::QuitSignals quitSignals;
+    TForm1 *form = nullptr;
+    QObject::connect(&quitSignals, &zel::QuitSignals::arrived, &app, [&form] {
+        if (form)
+            form->close();
+        QCoreApplication::exit(0);
+    });
+
     TForm1 Form1(QCoreApplication::applicationFilePath());
+    if (quitSignals.received())
+        return 0; // ended while a start-up message was shown
+    form = &Form1;
     Form1.show();
     return app.exec();
 }

@@ -96,8 +96,21 @@ void TForm1::reportIoFailure(const zel::IoError &error)
 
 void TForm1::OpenPort()
 {
+    PortGone = false;
     if (!Link.OpenPort(PortNumber))
         zel::showPortFailure(Link.PortName());
+}
+
+// A failed reopen keeps trying at every later command until the board is
+// back, where a failed choice of port stays silent: the user did not choose
+// to lose this one.
+bool TForm1::ReopenIfGone()
+{
+    if (!PortGone && !Link.wentAway())
+        return true;
+    OpenPort();
+    PortGone = !Link.isOpen();
+    return !PortGone;
 }
 
 void TForm1::closeEvent(QCloseEvent *event)
@@ -134,11 +147,15 @@ void TForm1::ZapiszClick()
 
 void TForm1::Button1Click()
 {
+    if (!ReopenIfGone())
+        return;
     Acquisition.getI2C();
 }
 
 void TForm1::Button2Click()
 {
+    if (!ReopenIfGone())
+        return;
     Acquisition.start();
 }
 

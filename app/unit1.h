@@ -25,6 +25,10 @@ public:
     ~TForm1() override;
 
     void OpenPort();
+    // When the port's device went away (unplugged, board reset), opens
+    // COM<PortNumber> again; a failure shows the port message. False while
+    // the device is still away: the command that asked goes nowhere.
+    bool ReopenIfGone();
     // Reads Config.ini into PortNumber; a failure is reported and returned.
     bool LoadConfig();
     void reportIoFailure(const zel::IoError &error);
@@ -52,4 +56,5 @@ private:
     void ShowListingTrace();
 
     std::unique_ptr<Ui::TForm1> ui;
+    bool PortGone = false; // a reopen after the device went away failed
 };

@@ -12,9 +12,10 @@ namespace zel {
 // commands, and reads of whatever has arrived.
 class PortLink {
 public:
-    // directory: the executable's directory. COMn is looked up there as
-    // ports/COMn (normally a symbolic link to a device), otherwise it is
-    // /dev/ttyS(n-1); COM0 names no device.
+    // directory: the executable's directory. Where it holds a ports folder,
+    // COMn is ports/COMn there (normally a symbolic link to a device) and
+    // nothing else, even when that entry is missing; without the folder it
+    // is /dev/ttyS(n-1). COM0 names no device.
     explicit PortLink(QString directory);
 
     // Releases the port held, then opens COM<portNumber>. False when the
@@ -36,8 +37,8 @@ public:
     bool isOpen() const { return m_port.isOpen(); }
     // errno of the last failed open, or of the failure that lost the device.
     int lastError() const { return m_port.error(); }
-    // The device went away while open (unplugged, other side closed).
-    bool wentAway() const { return m_port.wentAway(); }
+    // The device of the open port went away (see SerialPort::wentAway).
+    bool wentAway() { return m_port.wentAway(); }
 
     uint8_t CommandByte = 0;
     std::array<uint8_t, 2049> RxBuffer{};

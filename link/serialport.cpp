@@ -85,11 +85,12 @@ bool SerialPort::open(const QString &device)
     termios t{};
     if (tcgetattr(fd, &t) != 0)
         return fail(errno);
-    // The lock keeps a second open out even for root, whom TIOCEXCL lets through.
+    // The lock keeps a second open out, root's too, and goes with the open
+    // file when the process ends in any way. TIOCEXCL is not used: it marks
+    // the terminal itself, so after a crash or a SIGKILL it would stay while
+    // the other side holds the terminal, and lock every user but root out.
     if (flock(fd, LOCK_EX | LOCK_NB) != 0)
         return fail(errno == EWOULDBLOCK ? EBUSY : errno);
-    if (ioctl(fd, TIOCEXCL) != 0)
-        return fail(errno);
 
     makeLine(t);
     tcsetattr(fd, TCSANOW, &t);
@@ -105,10 +106,6 @@ void SerialPort::close()
 {
     if (m_fd < 0)
         return;
-    // The exclusive flag belongs to the terminal, not to this descriptor; it
-    // would outlive the close while another holder (a simulator) keeps the
-    // terminal open, and lock out the next unprivileged open.
-    ioctl(m_fd, TIOCNXCL);
     ::close(m_fd);
     m_fd = -1;
 }
@@ -160,16 +157,28 @@ void SerialPort::send(const uint8_t *data, size_t count)
     }
 }
 
+// A hang-up shows at once in poll, without waiting for a read to fail.
+void SerialPort::checkHangUp()
+{
+    pollfd p{m_fd, POLLIN, 0};
+    if (poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)))
+        lost(EIO);
+}
+
+bool SerialPort::wentAway()
+{
+    if (m_fd >= 0)
+        checkHangUp();
+    return m_gone;
+}
+
 size_t SerialPort::waiting()
 {
     if (m_fd < 0)
         return 0;
-    // A hang-up shows at once in poll, without waiting for a read to fail.
-    pollfd p{m_fd, POLLIN, 0};
-    if (poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) {
-        lost(EIO);
+    checkHangUp();
+    if (m_fd < 0)
         return 0;
-    }
     int count = 0;
     if (ioctl(m_fd, FIONREAD, &count) != 0) {
         if (isGoneError(errno))

@@ -65,6 +65,8 @@ void TFormUstaw::BBOKClick()
     if (n != int(Form1->PortNumber)) {
         Form1->PortNumber = uint8_t(n);
         Form1->OpenPort();
+    } else {
+        Form1->ReopenIfGone();
     }
     if (!SaveConfig())
         return;

@@ -17,6 +17,8 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cerrno>
+#include <thread>
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -164,6 +166,7 @@ private Q_SLOTS:
     void readAvailableTakesAtMostItsLimit();
     void readAvailableWithNothingWaitingLeavesBuffer();
     void deviceGoneMidRead();
+    void replyDuringTheCommandIsKept();
 
     void boardReceivesCommands();
     void boardAnswersWithAWholeDumpAtLineRate();
@@ -182,34 +185,47 @@ private Q_SLOTS:
 void TestPortLink::portNamesMapToDevices_data()
 {
     QTest::addColumn<int>("number");
-    QTest::addColumn<bool>("ownLink");
-    QTest::addColumn<QString>("device"); // relative to the directory when own
+    QTest::addColumn<QString>("ports"); // what stands as ports/ and ports/COM<number>
+    QTest::addColumn<QString>("device"); // relative to the directory when it starts with ports/
 
-    QTest::newRow("COM1 with ports/COM1") << 1 << true << "ports/COM1";
-    QTest::newRow("COM1 without") << 1 << false << "/dev/ttyS0";
-    QTest::newRow("COM2 without") << 2 << false << "/dev/ttyS1";
-    QTest::newRow("COM10 without") << 10 << false << "/dev/ttyS9";
-    QTest::newRow("COM32 with ports/COM32") << 32 << true << "ports/COM32";
-    QTest::newRow("COM32 without") << 32 << false << "/dev/ttyS31";
-    QTest::newRow("COM255 without") << 255 << false << "/dev/ttyS254";
-    QTest::newRow("COM0 names no device") << 0 << false << "";
+    QTest::newRow("COM1 without a ports folder") << 1 << "none" << "/dev/ttyS0";
+    QTest::newRow("COM2 without a ports folder") << 2 << "none" << "/dev/ttyS1";
+    QTest::newRow("COM10 without a ports folder") << 10 << "none" << "/dev/ttyS9";
+    QTest::newRow("COM32 without a ports folder") << 32 << "none" << "/dev/ttyS31";
+    QTest::newRow("COM255 without a ports folder") << 255 << "none" << "/dev/ttyS254";
+    QTest::newRow("COM1 with ports/COM1") << 1 << "link" << "ports/COM1";
+    QTest::newRow("COM32 with ports/COM32") << 32 << "link" << "ports/COM32";
+    // The folder alone answers: a missing entry never falls back to /dev/ttyS.
+    QTest::newRow("COM1 missing from the folder") << 1 << "folder" << "ports/COM1";
+    // An adapter unplugged behind its /dev/serial/by-id link.
+    QTest::newRow("COM1 dangling link") << 1 << "dangling" << "ports/COM1";
+    QTest::newRow("ports a dangling link itself") << 1 << "dangling folder" << "ports/COM1";
+    QTest::newRow("COM0 names no device") << 0 << "none" << "";
+    QTest::newRow("COM0 names no device, with a folder") << 0 << "folder" << "";
 }
 
 void TestPortLink::portNamesMapToDevices()
 {
     QFETCH(int, number);
-    QFETCH(bool, ownLink);
+    QFETCH(QString, ports);
     QFETCH(QString, device);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("ports")));
-    // A neighbouring port's link must not be taken for this one.
-    QVERIFY(QFile::link(QStringLiteral("/dev/null"), dir.filePath(QStringLiteral("ports/COM3"))));
-    if (ownLink)
-        QVERIFY(QFile::link(QStringLiteral("/dev/null"), dir.filePath(QStringLiteral("ports/COM%1").arg(number))));
+    const QString entry = dir.filePath(QStringLiteral("ports/COM%1").arg(number));
+    if (ports == QLatin1String("dangling folder")) {
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("unplugged")), dir.filePath(QStringLiteral("ports"))));
+    } else if (ports != QLatin1String("none")) {
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("ports")));
+        // A neighbouring port's link must not be taken for this one.
+        QVERIFY(QFile::link(QStringLiteral("/dev/null"), dir.filePath(QStringLiteral("ports/COM3"))));
+    }
+    if (ports == QLatin1String("link"))
+        QVERIFY(QFile::link(QStringLiteral("/dev/null"), entry));
+    else if (ports == QLatin1String("dangling"))
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("by-id/usb-adapter")), entry));
 
     PortLink link(dir.path());
-    QCOMPARE(link.devicePath(uint8_t(number)), ownLink ? dir.filePath(device) : device);
+    QCOMPARE(link.devicePath(uint8_t(number)), device.startsWith(QLatin1String("ports/")) ? dir.filePath(device) : device);
 }
 
 void TestPortLink::failedOpenNamesThePort_data()
@@ -399,6 +415,66 @@ void TestPortLink::deviceGoneMidRead()
     }
     QVERIFY(!link.isOpen());
     QCOMPARE(delivered(link), QByteArray());
+}
+
+// "Get I2C" discards what waited before its command, not after it: a board
+// that starts its reply while the command is still held up in the terminal
+// keeps every byte. The simulated board's pacing never opens this gap, so
+// the terminal's output is filled here to hold the command back.
+void TestPortLink::replyDuringTheCommandIsKept()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    BarePort port(dir.path(), 1);
+    QVERIFY(port.ok());
+    PortLink link(dir.path());
+    QVERIFY(link.OpenPort(1));
+    QVERIFY(port.write("stale")); // waits from before the click
+
+    QVERIFY(fcntl(port.holder, F_SETFL, fcntl(port.holder, F_GETFL) | O_NONBLOCK) == 0);
+    // The kernel moves written bytes on to the master's side a moment later,
+    // so fill until a pause makes no more room.
+    qsizetype filled = 0;
+    const QByteArray block(512, 'f');
+    for (qsizetype before = -1; before != filled;) {
+        before = filled;
+        for (ssize_t n; (n = ::write(port.holder, block.constData(), size_t(block.size()))) > 0;)
+            filled += n;
+        QCOMPARE(errno, EAGAIN);
+        QThread::msleep(50);
+    }
+
+    const QByteArray reply = counting(int(dump::Size), 3);
+    QByteArray drained;
+    std::thread board([&] {
+        QThread::msleep(200); // the command waits by now
+        port.write(reply);
+        // Then the board takes what the terminal holds, and the command goes out.
+        QElapsedTimer timer;
+        timer.start();
+        char buffer[4096];
+        while (drained.size() < filled + 1 && timer.elapsed() < 5000) {
+            const ssize_t n = ::read(port.master, buffer, sizeof buffer);
+            if (n > 0)
+                drained.append(buffer, n);
+            else
+                QThread::msleep(1);
+        }
+    });
+    QElapsedTimer held;
+    held.start();
+    Acquisition acquisition(link);
+    acquisition.getI2C();
+    const qint64 heldMs = held.elapsed();
+    board.join();
+
+    QVERIFY2(heldMs >= 150, qPrintable(QString::number(heldMs))); // the command really waited
+    QCOMPARE(drained.size(), filled + 1);
+    QCOMPARE(uint8_t(drained.back()), CmdGetI2C);
+    acquisition.Timer1Timer();
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(acquisition.CaptureBuffer.data()),
+                        qsizetype(acquisition.CaptureCount)),
+             reply);
 }
 
 void TestPortLink::boardReceivesCommands()

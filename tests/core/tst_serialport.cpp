@@ -90,15 +90,35 @@ QByteArray allByteValues()
     return bytes;
 }
 
+QProcess::ExitStatus runAsNobody(const QStringList &command, int &exitCode)
+{
+    QProcess p;
+    p.start(QStringLiteral("setpriv"), QStringList{QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
+                                                   QStringLiteral("--clear-groups")}
+                                           + command);
+    p.waitForFinished(10000);
+    exitCode = p.exitCode();
+    return p.exitStatus();
+}
+
 // Opens path read-write as an unprivileged user; true when the open worked.
 bool openAsNobody(const QString &path)
 {
-    QProcess p;
-    p.start(QStringLiteral("setpriv"),
-            {QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"), QStringLiteral("--clear-groups"),
-             QStringLiteral("sh"), QStringLiteral("-c"), QStringLiteral("exec 3<>\"$0\""), path});
-    p.waitForFinished(10000);
-    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    int code = -1;
+    return runAsNobody({QStringLiteral("sh"), QStringLiteral("-c"), QStringLiteral("exec 3<>\"$0\""), path}, code)
+               == QProcess::NormalExit
+           && code == 0;
+}
+
+// Opens path and takes its lock as an unprivileged user, as a second copy
+// of the tool would; true when both worked.
+bool lockAsNobody(const QString &path)
+{
+    int code = -1;
+    return runAsNobody({QStringLiteral("sh"), QStringLiteral("-c"), QStringLiteral("exec 3<>\"$0\" && flock -n -x 3"), path},
+                       code)
+               == QProcess::NormalExit
+           && code == 0;
 }
 
 } // namespace
@@ -113,7 +133,7 @@ private Q_SLOTS:
     void allByteValuesPassUnchanged();
     void readTakesAtMostWhatWaits();
     void secondOpenFails();
-    void exclusiveUseEndsWithTheClose();
+    void exclusiveUseIsALock();
     void nonTerminalsDoNotOpen_data();
     void nonTerminalsDoNotOpen();
     void closedPortIsSilent();
@@ -207,7 +227,7 @@ void TestSerialPort::readTakesAtMostWhatWaits()
     QCOMPARE(QByteArray(reinterpret_cast<char *>(buffer), 2), QByteArray("ef"));
 }
 
-// We run as root, whom TIOCEXCL lets through: the lock must hold anyway.
+// The tests run as root, and the lock binds root too.
 void TestSerialPort::secondOpenFails()
 {
     PtyPair pty;
@@ -222,20 +242,23 @@ void TestSerialPort::secondOpenFails()
     QVERIFY(second.open(pty.slave));
 }
 
-// The exclusive flag sits on the terminal and would outlive a plain close,
-// locking every unprivileged user out until the terminal is gone.
-void TestSerialPort::exclusiveUseEndsWithTheClose()
+// Exclusive use is the lock alone, which binds every user and ends with the
+// open file. No flag is put on the terminal (it would outlive a crash of the
+// tool while the board side keeps the terminal), so a program that opens the
+// port without asking for the lock is not kept out.
+void TestSerialPort::exclusiveUseIsALock()
 {
     PtyPair pty;
     QVERIFY(pty.ok());
     QVERIFY(::chmod(QFile::encodeName(pty.slave).constData(), 0666) == 0);
-    QVERIFY2(openAsNobody(pty.slave), "an unprivileged open must work before the test");
+    QVERIFY2(lockAsNobody(pty.slave), "an unprivileged lock must work before the test");
 
     SerialPort port;
     QVERIFY(port.open(pty.slave));
-    QVERIFY(!openAsNobody(pty.slave));
-    port.close();
+    QVERIFY(!lockAsNobody(pty.slave));
     QVERIFY(openAsNobody(pty.slave));
+    port.close();
+    QVERIFY(lockAsNobody(pty.slave));
 }
 
 void TestSerialPort::nonTerminalsDoNotOpen_data()
@@ -294,6 +317,8 @@ void TestSerialPort::deviceGoneMakesEveryCallANoOp_data()
     QTest::newRow("waiting, bytes pending") << "waiting" << true;
     QTest::newRow("read, bytes pending") << "read" << true;
     QTest::newRow("send") << "send" << false;
+    // Nothing touched the line since: the question itself looks.
+    QTest::newRow("wentAway, idle line") << "wentAway" << false;
 }
 
 void TestSerialPort::deviceGoneMakesEveryCallANoOp()
@@ -318,7 +343,7 @@ void TestSerialPort::deviceGoneMakesEveryCallANoOp()
         QCOMPARE(port.waiting(), size_t(0));
     else if (firstCall == QLatin1String("read"))
         QCOMPARE(port.read(buffer, sizeof buffer), size_t(0));
-    else
+    else if (firstCall == QLatin1String("send"))
         port.send(&byte, 1);
     QVERIFY(port.wentAway());
     QVERIFY(!port.isOpen());

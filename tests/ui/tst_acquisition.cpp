@@ -82,6 +82,9 @@ void tst_Acquisition::repliesOfAMisbehavingBoard_data()
     // Bytes past the dump change nothing.
     QTest::newRow("long") << QStringList{"--extra", "300"} << 1326 << 1326 << "CRC Ok" << "I2C Start";
     QTest::newRow("bad checksum") << QStringList{"--bad-checksum"} << 1026 << 1026 << "CRC Error" << "I2C Start";
+    // Begins 300 ms after the command and ends about 940 ms after it, just
+    // before the last poll: every byte counts, so the polls must be close.
+    QTest::newRow("late, ends just in time") << QStringList{"--delay", "300"} << 1026 << 1026 << "CRC Ok" << "I2C Start";
     // Begins 600 ms after the command: its tail comes after the last poll.
     QTest::newRow("late") << QStringList{"--delay", "600"} << 400 << 1000 << "CRC Error" << "I2C Start";
 }

@@ -109,6 +109,7 @@ class tst_BoardFaults : public QObject {
 private Q_SLOTS:
     void unpluggedMidReply_data();
     void unpluggedMidReply();
+    void boardReplacedWhileIdle();
     void floodDuringAndBetweenAcquisitions();
     void portHeldByAnotherProgram_data();
     void portHeldByAnotherProgram();
@@ -116,14 +117,17 @@ private Q_SLOTS:
 
 void tst_BoardFaults::unpluggedMidReply_data()
 {
-    QTest::addColumn<bool>("newStart"); // how the tool finds the board again
-    QTest::newRow("another port, then this one") << false;
-    QTest::newRow("a new start") << true;
+    QTest::addColumn<QString>("back"); // how the tool meets the board again
+    QTest::newRow("next Get I2C") << "get";
+    QTest::newRow("Start") << "start";
+    QTest::newRow("OK with the same port") << "same port";
+    QTest::newRow("another port, then this one") << "other port";
+    QTest::newRow("a new start") << "new start";
 }
 
 void tst_BoardFaults::unpluggedMidReply()
 {
-    QFETCH(bool, newStart);
+    QFETCH(QString, back);
 
     ToolRig rig;
     FakePort com2(rig.dir.path(), 2);
@@ -148,7 +152,7 @@ void tst_BoardFaults::unpluggedMidReply()
 
     // An idle second costs next to no processor time: nothing spins on the
     // port that went away.
-    double cpu = cpuSeconds();
+    const double cpu = cpuSeconds();
     QElapsedTimer wall;
     wall.start();
     QTest::qWait(1000);
@@ -157,41 +161,65 @@ void tst_BoardFaults::unpluggedMidReply()
     qInfo("unplugged: %.3f s of CPU in an idle %.3f s", idleCpu, idleWall);
     QVERIFY2(idleCpu < 0.5 * idleWall, qPrintable(QString::number(idleCpu)));
 
-    // Later commands go nowhere, silently; the acquisition still runs its course.
-    cpu = cpuSeconds();
-    wall.restart();
+    // While the board is away each command tries the port once, says so
+    // once, and goes no further: the last capture stays on show.
     rig.clickStart();
+    QCOMPARE(rig.driver.boxes.size(), 1);
     rig.getI2C();
-    QVERIFY(rig.waitForEnd());
-    const double acqCpu = cpuSeconds() - cpu;
-    qInfo("unplugged: %.3f s of CPU in an acquisition of %.3f s", acqCpu, double(wall.elapsed()) / 1000);
-    QVERIFY2(acqCpu < 0.5 * double(wall.elapsed()) / 1000, qPrintable(QString::number(acqCpu)));
-    QCOMPARE(rig.acq().CaptureCount, 0u);
-    QCOMPARE(rig.events(), QStringList(1020, QStringLiteral("Nothing")));
-    QVERIFY(rig.driver.boxes.isEmpty());
+    QCOMPARE(rig.driver.boxes.size(), 2);
+    for (const ModalDriver::Box &box : rig.driver.boxes) {
+        QCOMPARE(box.caption, QStringLiteral("Error"));
+        QCOMPARE(box.text, portText(1));
+    }
+    QCOMPARE(rig.acq().phase(), Acquisition::Phase::Done);
+    QCOMPARE(int(rig.acq().CaptureCount), count);
+    QCOMPARE(rig.text("Label2"), QStringLiteral("CRC Error"));
 
-    // The board is plugged in again: the port stays closed until the tool
-    // is told to open it.
+    // The board is plugged in again, on the same port.
     QVERIFY2(rig.board.start(rig.dir.filePath(QStringLiteral("ports/COM1")),
                              {"--replay", rig.dir.filePath(QStringLiteral("reply.bin"))}),
              qPrintable(rig.board.errorString()));
-    rig.getI2C();
-    QVERIFY(rig.waitForEnd());
-    QCOMPARE(rig.acq().CaptureCount, 0u);
-    QVERIFY(rig.board.commandsReceived().isEmpty());
-
-    if (newStart) {
-        rig.form.reset();
-        rig.form = std::make_unique<TForm1>(rig.dir.filePath(QStringLiteral("zelvanor")));
-        rig.form->show();
-    } else {
+    QList<uint8_t> expected{zel::CmdGetI2C};
+    if (back == QLatin1String("start")) {
+        rig.clickStart();
+        expected.prepend(zel::CmdStart);
+    } else if (back == QLatin1String("same port")) {
+        chooseInSettings(rig, 0);
+        QVERIFY(rig.form->Link.isOpen());
+    } else if (back == QLatin1String("other port")) {
         chooseInSettings(rig, 1);
         QCOMPARE(rig.form->Link.PortName(), QStringLiteral("COM2"));
         QVERIFY(rig.form->Link.isOpen());
         chooseInSettings(rig, 0);
+    } else if (back == QLatin1String("new start")) {
+        rig.form.reset();
+        rig.form = std::make_unique<TForm1>(rig.dir.filePath(QStringLiteral("zelvanor")));
+        rig.form->show();
     }
+    rig.getI2C();
+    QVERIFY(rig.waitForEnd());
     QCOMPARE(rig.form->Link.PortName(), QStringLiteral("COM1"));
-    QVERIFY(rig.form->Link.isOpen());
+    QCOMPARE(rig.captured(), exampleDump());
+    QCOMPARE(rig.text("Label2"), QStringLiteral("CRC Ok"));
+    QCOMPARE(rig.board.commandsReceived(), expected);
+    QCOMPARE(rig.driver.boxes.size(), 2);
+}
+
+// The board is swapped while the tool sits idle, so no poll has met the
+// hang-up yet: the next "Get I2C" still finds the new board and shows its
+// whole reply.
+void tst_BoardFaults::boardReplacedWhileIdle()
+{
+    ToolRig rig;
+    QVERIFY2(rig.start(), qPrintable(rig.board.errorString()));
+    rig.getI2C();
+    QVERIFY(rig.waitForEnd());
+    QCOMPARE(rig.text("Label2"), QStringLiteral("CRC Ok"));
+
+    rig.board.stop();
+    QVERIFY2(rig.board.start(rig.dir.filePath(QStringLiteral("ports/COM1")),
+                             {"--replay", rig.dir.filePath(QStringLiteral("reply.bin"))}),
+             qPrintable(rig.board.errorString()));
     rig.getI2C();
     QVERIFY(rig.waitForEnd());
     QCOMPARE(rig.captured(), exampleDump());
