@@ -325,6 +325,18 @@ std::optional<OutputFormat> outputFormatFromName(QStringView name)
     return std::nullopt;
 }
 
+static_assert(VcdMinBusRate == 1 && VcdMaxBusRate == 5'000'000, "BusRateRule names the range");
+const char BusRateRule[] = "a whole number of hertz from 1 to 5000000, for example 400000";
+
+std::optional<uint32_t> busRateFromText(QStringView text)
+{
+    bool ok = false;
+    const uint rate = text.toUInt(&ok);
+    if (!ok || rate < VcdMinBusRate || rate > VcdMaxBusRate)
+        return std::nullopt;
+    return uint32_t(rate);
+}
+
 QByteArray renderDump(OutputFormat format, std::span<const uint8_t, dump::Size> bytes,
                       const RenderOptions &options)
 {

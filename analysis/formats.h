@@ -23,6 +23,11 @@ struct RenderOptions {
     uint32_t busRate = 100000;  // Vcd: nominal SCL frequency in Hz
 };
 
+// A bus rate as given on a command line: whole hertz that a waveform can be
+// rebuilt at, or nothing. BusRateRule says what is accepted, for messages.
+std::optional<uint32_t> busRateFromText(QStringView text);
+extern const char BusRateRule[];
+
 // UTF-8 text, every line ending in '\n', except Csv, whose lines end in
 // "\r\n" as RFC 4180 has them.
 QByteArray renderDump(OutputFormat format, std::span<const uint8_t, dump::Size> bytes,

@@ -388,10 +388,12 @@ int main(int argc, char *argv[])
         return usageError(QStringLiteral("no format '%1': choose text, transactions, csv, json or vcd.").arg(parser.value(formatOption)));
     settings.format = *format;
     bool ok = false;
-    const uint busRate = parser.value(busRateOption).toUInt(&ok);
-    if (!ok || busRate == 0)
-        return usageError(QStringLiteral("--bus-rate wants a frequency in Hz, a whole number above 0, not '%1'.").arg(parser.value(busRateOption)));
-    settings.render.busRate = busRate;
+    const std::optional<uint32_t> busRate = busRateFromText(parser.value(busRateOption));
+    if (!busRate) {
+        return usageError(QStringLiteral("--bus-rate '%1' is not a bus rate: give %2.")
+                              .arg(parser.value(busRateOption), QLatin1String(BusRateRule)));
+    }
+    settings.render.busRate = *busRate;
     settings.repeat = parser.value(repeatOption).toLongLong(&ok);
     if (!ok || settings.repeat < 0)
         return usageError(QStringLiteral("--repeat wants a number of captures (0 for no end), not '%1'.").arg(parser.value(repeatOption)));

@@ -24,8 +24,6 @@
 namespace {
 
 constexpr char Name[] = "zelvanor-decode";
-constexpr uint32_t MinBusRate = 1000;
-constexpr uint32_t MaxBusRate = 5000000; // the fastest I2C mode
 
 constexpr char Description[] =
     "Decodes a conversation file (the bytes of one acquisition) as the main\n"
@@ -118,8 +116,8 @@ int main(int argc, char **argv)
                                      QStringLiteral("text: then print the 232 firmware listing lines with the traced line marked."));
     const QCommandLineOption all(QStringLiteral("all"), QStringLiteral("csv, json: include the \"nothing\" events."));
     const QCommandLineOption busRate(QStringLiteral("bus-rate"),
-                                     QStringLiteral("vcd: nominal SCL frequency, %1 to %2 (default 100000).")
-                                         .arg(MinBusRate).arg(MaxBusRate),
+                                     QStringLiteral("vcd: nominal SCL frequency, %1 (default 100000).")
+                                         .arg(QLatin1String(zel::BusRateRule)),
                                      QStringLiteral("hz"));
     QCommandLineParser parser;
     parser.setApplicationDescription(QString::fromLatin1(Description));
@@ -159,16 +157,12 @@ int main(int argc, char **argv)
     if (parser.isSet(busRate)) {
         if (*chosen != zel::OutputFormat::Vcd)
             return fail(QStringLiteral("--bus-rate goes with --format vcd only."));
-        bool ok = false;
-        const uint rate = parser.value(busRate).toUInt(&ok);
-        if (!ok || rate < MinBusRate || rate > MaxBusRate) {
-            return fail(QStringLiteral("--bus-rate '%1' is not a bus rate: give a whole number of hertz "
-                                                "from %2 to %3, for example 400000.")
-                                     .arg(parser.value(busRate))
-                                     .arg(MinBusRate)
-                                     .arg(MaxBusRate));
+        const std::optional<uint32_t> rate = zel::busRateFromText(parser.value(busRate));
+        if (!rate) {
+            return fail(QStringLiteral("--bus-rate '%1' is not a bus rate: give %2.")
+                                     .arg(parser.value(busRate), QLatin1String(zel::BusRateRule)));
         }
-        options.busRate = rate;
+        options.busRate = *rate;
     }
 
     const QStringList files = parser.positionalArguments();

@@ -556,7 +556,9 @@ void tst_CaptureTool::badArguments_data()
     QTest::newRow("interval not a number") << QStringList{"--interval", "soon"}
                                            << "--interval wants seconds from 0 to 2147483, not 'soon'.";
     QTest::newRow("bus rate 0") << QStringList{"--bus-rate", "0"}
-                                << "--bus-rate wants a frequency in Hz, a whole number above 0, not '0'.";
+                                << "--bus-rate '0' is not a bus rate: give a whole number of hertz from 1 to 5000000, for example 400000.";
+    QTest::newRow("bus rate too high") << QStringList{"--bus-rate", "5000001"}
+                                       << "--bus-rate '5000001' is not a bus rate: give a whole number of hertz from 1 to 5000000, for example 400000.";
     QTest::newRow("vcd repeated") << QStringList{"--format", "vcd", "--repeat", "2"}
                                   << "a VCD holds one capture: use --repeat with another format, or save the "
                                      "captures with --output and convert each one.";

@@ -210,7 +210,7 @@ void tst_DecodeTool::failures_data()
     const QString formats = QStringLiteral("use --format text, transactions, csv, json or vcd.");
     QTest::newRow("unknown format") << QStringList{"--format", "xml", "%D/a"} << "unknown format 'xml': " + formats;
     QTest::newRow("format in capitals") << QStringList{"--format=CSV", "%D/a"} << "unknown format 'CSV': " + formats;
-    const QString rate = QStringLiteral(" is not a bus rate: give a whole number of hertz from 1000 to 5000000, "
+    const QString rate = QStringLiteral(" is not a bus rate: give a whole number of hertz from 1 to 5000000, "
                                         "for example 400000.");
     QTest::newRow("bus rate 0") << QStringList{"--format", "vcd", "--bus-rate", "0", "%D/a"} << "--bus-rate '0'" + rate;
     QTest::newRow("bus rate too high") << QStringList{"--format", "vcd", "--bus-rate=5000001", "%D/a"}
