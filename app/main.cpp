@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 int main(int argc, char **argv)
 {
@@ -10,6 +12,12 @@ int main(int argc, char **argv)
     icon.addFile(QStringLiteral(":/icons/zelvanor-16.png"));
     icon.addFile(QStringLiteral(":/icons/zelvanor-32.png"));
     QApplication::setWindowIcon(icon);
+
+    // The interface is Polish whatever the locale, and so are Qt's own
+    // dialogs (the save dialog's buttons and folders).
+    QTranslator qtTexts;
+    if (qtTexts.load(QStringLiteral("qtbase_pl"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&qtTexts);
 
     TForm1 Form1(QCoreApplication::applicationFilePath());
     Form1.show();

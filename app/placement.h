@@ -37,18 +37,46 @@ inline QPoint placedOnScreen(const QRect &frame, const QList<QRect> &areas)
             fit(frame.y(), frame.height(), area.top(), area.top() + area.height())};
 }
 
-// Moves a top-level window to its laid-out place, or as near to it as the
-// screens allow. The frame counts as far as it is known: before the window
-// is first shown only the client area is.
-inline void placeOnScreen(QWidget *window, const QPoint &laidOut)
-{
-    QList<QRect> areas;
-    if (QScreen *primary = QGuiApplication::primaryScreen())
-        areas << primary->availableGeometry();
-    for (QScreen *screen : QGuiApplication::screens())
-        if (screen != QGuiApplication::primaryScreen())
-            areas << screen->availableGeometry();
-    window->move(placedOnScreen(QRect(laidOut, window->frameGeometry().size()), areas));
-}
+// Keeps a top-level window at its laid-out place, or as near to it as the
+// screens allow. Before the window is first shown only its client area is
+// known, so it is placed by that at once and placed again, frame included,
+// as soon as the frame is known (at once offscreen, once the window manager
+// has framed it on X11).
+class ScreenPlacement : public QObject {
+public:
+    ScreenPlacement(QWidget *window, const QPoint &laidOut) : QObject(window), m_window(window), m_laidOut(laidOut)
+    {
+        place();
+        window->installEventFilter(this);
+    }
+
+    void place() const
+    {
+        QList<QRect> areas;
+        QScreen *primary = QGuiApplication::primaryScreen();
+        if (primary)
+            areas << primary->availableGeometry();
+        for (QScreen *screen : QGuiApplication::screens())
+            if (screen != primary)
+                areas << screen->availableGeometry();
+        m_window->move(placedOnScreen(QRect(m_laidOut, m_window->frameGeometry().size()), areas));
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if (watched == m_window && (type == QEvent::Show || type == QEvent::Move || type == QEvent::Resize)
+            && m_window->frameGeometry().size() != m_window->size()) {
+            m_window->removeEventFilter(this);
+            place();
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_window;
+    QPoint m_laidOut;
+};
 
 } // namespace zel

@@ -67,7 +67,7 @@ TForm1::TForm1(const QString &executablePath, QWidget *parent)
     Q_INIT_RESOURCE(zelvanor);
     ui->setupUi(this);
     setFixedSize(size());
-    zel::placeOnScreen(this, QPoint(205, 117)); // where it was laid out, not centred
+    new zel::ScreenPlacement(this, QPoint(205, 117)); // where it was laid out, not centred
 
     // The view starts with the listing and three empty lines; one listing
     // line stays one line of the view, so line j is always listing line j.

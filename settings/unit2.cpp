@@ -20,7 +20,7 @@ TFormUstaw::TFormUstaw(TForm1 *form1)
     // maximised, and stays modeless.
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
                    | Qt::WindowCloseButtonHint);
-    zel::placeOnScreen(this, QPoint(197, 119));
+    new zel::ScreenPlacement(this, QPoint(197, 119));
     for (int i = 0; i < PortItems; ++i)
         ui->CBCom->addItem(QStringLiteral("COM%1").arg(i + 1));
     ui->CBCom->setCurrentIndex(-1);
