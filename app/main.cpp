@@ -1,17 +1,15 @@
+#include "app/pngicon.h"
 #include "app/unit1.h"
 
 #include <QApplication>
-#include <QIcon>
 #include <QLibraryInfo>
 #include <QTranslator>
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    QIcon icon;
-    icon.addFile(QStringLiteral(":/icons/zelvanor-16.png"));
-    icon.addFile(QStringLiteral(":/icons/zelvanor-32.png"));
-    QApplication::setWindowIcon(icon);
+    QApplication::setWindowIcon(
+        zel::pngIcon({QStringLiteral(":/icons/zelvanor-16.png"), QStringLiteral(":/icons/zelvanor-32.png")}));
 
     // The interface is Polish whatever the locale, and so are Qt's own
     // dialogs (the save dialog's buttons and folders).

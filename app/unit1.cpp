@@ -5,6 +5,7 @@
 #include "app/apptitle.h"
 #include "app/config.h"
 #include "app/placement.h"
+#include "app/pngicon.h"
 #include "app/reports.h"
 #include "settings/conversationfile.h"
 #include "settings/unit2.h"
@@ -66,6 +67,8 @@ TForm1::TForm1(const QString &executablePath, QWidget *parent)
     // The pictures live in this static library; register them before use.
     Q_INIT_RESOURCE(zelvanor);
     ui->setupUi(this);
+    setWindowIcon(zel::pngIcon({QStringLiteral(":/icons/zelvanor-16.png")}));
+    ui->Zapisz->setIcon(zel::pngIcon({QStringLiteral(":/icons/diskette.png")}));
     setFixedSize(size());
     new zel::ScreenPlacement(this, QPoint(205, 117)); // where it was laid out, not centred
 

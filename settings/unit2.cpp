@@ -2,6 +2,7 @@
 
 #include "app/config.h"
 #include "app/placement.h"
+#include "app/pngicon.h"
 #include "app/unit1.h"
 #include "ui_unit2.h"
 
@@ -16,6 +17,8 @@ TFormUstaw::TFormUstaw(TForm1 *form1)
     : QDialog(form1), Form1(form1), ui(std::make_unique<Ui::TFormUstaw>())
 {
     ui->setupUi(this);
+    ui->BBOK->setIcon(zel::pngIcon({QStringLiteral(":/icons/ok.png")}));
+    ui->BBCancel->setIcon(zel::pngIcon({QStringLiteral(":/icons/cancel.png")}));
     // A window of its own with the usual frame: it can be minimised and
     // maximised, and stays modeless.
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
