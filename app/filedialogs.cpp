@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 
 namespace zel {
 
@@ -39,7 +40,11 @@ public:
             return;
         }
         if (acceptMode() == AcceptOpen && !info.exists()) {
-            QFileDialog::accept(); // says that the file does not exist
+            // Qt's own words (and their translation), about the name as typed.
+            QMessageBox::warning(this, windowTitle(),
+                                 QFileDialog::tr("%1\nFile not found.\nPlease verify the "
+                                                 "correct file name was given.")
+                                     .arg(info.fileName()));
             return;
         }
         m_exactName = info.absoluteFilePath();

@@ -63,6 +63,7 @@ private Q_SLOTS:
     void builtOnFirstUseAndOffersLastName();
     void typedNameSavedExactly_data();
     void typedNameSavedExactly();
+    void openTakesQuotedNameAsTyped();
 };
 
 void tst_SaveDialog::builtOnFirstUseAndOffersLastName()
@@ -128,6 +129,41 @@ void tst_SaveDialog::typedNameSavedExactly()
     if (folder.isEmpty())
         after.removeOne(name);
     QCOMPARE(after, before);
+}
+
+void tst_SaveDialog::openTakesQuotedNameAsTyped()
+{
+    QTemporaryDir dir;
+    const QString quoted = dir.filePath(QStringLiteral(R"(a"b.bin)"));
+    writeFile(quoted, "quoted");
+    writeFile(dir.filePath(QStringLiteral("b.bin")), "the part after the quote");
+    zel::FileNameDialog open(nullptr, zel::FileNameDialog::Mode::Open);
+    ModalDriver driver;
+
+    driver.saveAs(quoted);
+    QCOMPARE(open.ask(), quoted);
+
+    // A quoted name that does not exist is reported as typed, and the dialog
+    // stays open (then cancelled) instead of opening b.bin. The report comes
+    // while the driver's own answer is still running, so a timer of its own
+    // answers it.
+    QStringList reports;
+    QTimer boxes;
+    boxes.setInterval(5);
+    QObject::connect(&boxes, &QTimer::timeout, &boxes, [&reports] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            reports << box->text();
+            box->buttons().constFirst()->click();
+        }
+    });
+    boxes.start();
+    driver.saveAs(dir.filePath(QStringLiteral(R"(c"b.bin)")));
+    driver.saveAs(QString());
+    QCOMPARE(open.ask(), QString());
+    QCOMPARE(driver.fileDialogs, 3);
+    QCOMPARE(reports.size(), 1);
+    QVERIFY2(reports.constFirst().startsWith(QStringLiteral(R"(c"b.bin)")), qPrintable(reports.constFirst()));
+    QCOMPARE(open.lastName(), quoted);
 }
 
 QTEST_MAIN(tst_SaveDialog)
