@@ -156,25 +156,42 @@ struct VirtualDisplay {
         stop(server);
     }
 
+    std::string title(xcb_window_t window)
+    {
+        xcb_get_property_reply_t *reply = xcb_get_property_reply(
+            connection,
+            xcb_get_property(connection, 0, window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 256), nullptr);
+        std::string text;
+        if (reply) {
+            text.assign(static_cast<const char *>(xcb_get_property_value(reply)),
+                        size_t(xcb_get_property_value_length(reply)));
+            std::free(reply);
+        }
+        return text;
+    }
+
     void drain()
     {
         while (xcb_generic_event_t *e = xcb_poll_for_event(connection))
             std::free(e);
     }
 
-    // Waits for the next MapNotify; false on a timeout or when the child ends first.
-    bool waitForMap(const Child &child)
+    // Waits for the next MapNotify: the window mapped, or 0 on a timeout or
+    // when the child ends first.
+    xcb_window_t waitForMap(const Child &child)
     {
         const auto deadline = Clock::now() + std::chrono::milliseconds(MapTimeoutMs);
         for (;;) {
             while (xcb_generic_event_t *e = xcb_poll_for_event(connection)) {
-                const bool mapped = (e->response_type & 0x7f) == XCB_MAP_NOTIFY;
+                xcb_window_t mapped = 0;
+                if ((e->response_type & 0x7f) == XCB_MAP_NOTIFY)
+                    mapped = reinterpret_cast<xcb_map_notify_event_t *>(e)->window;
                 std::free(e);
                 if (mapped)
-                    return true;
+                    return mapped;
             }
             if (waitpid(child.pid, nullptr, WNOHANG) == child.pid || Clock::now() > deadline)
-                return false;
+                return 0;
             pollfd p{xcb_get_file_descriptor(connection), POLLIN, 0};
             poll(&p, 1, 20);
         }
@@ -199,10 +216,20 @@ struct ToolFolder {
             cannotRun("cannot write Config.ini");
         std::fputs("1\r\n", config);
         std::fclose(config);
+        fs::create_directory(dir / "ports");
+    }
+
+    // A new terminal for every start: one that a killed tool left marked
+    // exclusive would greet an unprivileged run with the port message.
+    void freshPort()
+    {
+        if (master >= 0)
+            close(master);
         master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
         if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
             cannotRun("cannot open a pseudo-terminal");
-        fs::create_directory(dir / "ports");
+        std::error_code ignored;
+        fs::remove(dir / "ports" / "COM1", ignored);
         fs::create_symlink(ptsname(master), dir / "ports" / "COM1");
     }
     ~ToolFolder()
@@ -251,17 +278,22 @@ int main(int argc, char **argv)
         display.drain();
         const auto start = Clock::now();
         Child child = spawn(args, env);
-        const bool mapped = display.waitForMap(child);
+        const xcb_window_t mapped = display.waitForMap(child);
         const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        // A message box before the main window would be timed instead of it.
+        const std::string title = mapped ? display.title(mapped) : std::string();
         stop(child);
         if (!mapped)
             cannotRun(args[0] + " showed no window");
+        if (title != "Zelvanor")
+            cannotRun(args[0] + " showed \"" + title + "\" first, not the main window");
         return ms;
     };
 
     std::vector<double> toolMs, floorMs;
     for (int i = 0; i < WarmUp + runs; ++i) {
         // Alternating, so that a busy moment of the machine falls on both.
+        folder.freshPort();
         const double t = timeToMap(tool);
         const double f = timeToMap(floor);
         if (i >= WarmUp) {
