@@ -9,7 +9,9 @@ class QWidget;
 namespace zel {
 
 // A file dialog that is built only when first asked (never at start-up) and
-// then kept, so that the name chosen last is offered again.
+// then kept, so that the name chosen last is offered again. It is the
+// desktop's own dialog where the platform theme offers one, Qt's widget
+// dialog elsewhere (bare X, offscreen tests).
 class FileNameDialog {
 public:
     enum class Mode { Save, Open };
@@ -20,10 +22,14 @@ public:
     FileNameDialog &operator=(const FileNameDialog &) = delete;
 
     // Runs the dialog modally; the chosen name, or an empty one when cancelled.
-    // A save never asks before replacing an existing file.
+    // A save never asks before replacing an existing file. A typed name is
+    // taken as typed, quotes included.
     QString ask();
 
     QString lastName() const { return m_lastName; }
+
+    // The dialog once built; none before the first ask().
+    const QFileDialog *dialog() const;
 
 private:
     QWidget *m_parent;

@@ -1,17 +1,23 @@
+#include "app/pngicon.h"
 #include "app/quitsignals.h"
 #include "app/unit1.h"
 
 #include <QApplication>
-#include <QIcon>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QGuiApplication::setDesktopFileName(QStringLiteral("zelvanor"));
-    QIcon icon;
-    icon.addFile(QStringLiteral(":/icons/zelvanor-16.png"));
-    icon.addFile(QStringLiteral(":/icons/zelvanor-32.png"));
-    QApplication::setWindowIcon(icon);
+    QApplication::setWindowIcon(
+        zel::pngIcon({QStringLiteral(":/icons/zelvanor-16.png"), QStringLiteral(":/icons/zelvanor-32.png")}));
+
+    // The interface is Polish whatever the locale, and so are Qt's own
+    // dialogs (the save dialog's buttons and folders).
+    QTranslator qtTexts;
+    if (qtTexts.load(QStringLiteral("qtbase_pl"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&qtTexts);
 
     // Ctrl+C, kill and a hang-up end the tool as closing its window does,
     // also while a message box or a dialog waits for its answer.

@@ -5,15 +5,18 @@
 #include "app/apptitle.h"
 #include "app/capturemenu.h"
 #include "app/config.h"
+#include "app/placement.h"
+#include "app/pngicon.h"
 #include "app/reports.h"
 #include "settings/conversationfile.h"
 #include "settings/unit2.h"
 #include "ui_unit1.h"
 
 #include <QCloseEvent>
-#include <QFileDialog>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTextBlock>
 #include <QTextCursor>
 
@@ -32,6 +35,25 @@ void setCaption(QLabel *label, const QString &text)
     label->adjustSize(); // the labels size themselves to their text
 }
 
+// The listing view keeps Tab and Shift+Tab as a view that wants tabs does:
+// a read-only Qt text view would pass them on to move the focus.
+class KeepsTab : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
+                && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+                return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 } // namespace
 
 TForm1::TForm1(const QString &executablePath, QWidget *parent)
@@ -46,8 +68,10 @@ TForm1::TForm1(const QString &executablePath, QWidget *parent)
     // The pictures live in this static library; register them before use.
     Q_INIT_RESOURCE(zelvanor);
     ui->setupUi(this);
+    setWindowIcon(zel::pngIcon({QStringLiteral(":/icons/zelvanor-16.png")}));
+    ui->Zapisz->setIcon(zel::pngIcon({QStringLiteral(":/icons/diskette.png")}));
     setFixedSize(size());
-    move(205, 117); // where the window was laid out, not centred
+    new zel::ScreenPlacement(this, QPoint(205, 117)); // where it was laid out, not centred
 
     // The view starts with the listing and three empty lines; one listing
     // line stays one line of the view, so line j is always listing line j.
@@ -55,12 +79,12 @@ TForm1::TForm1(const QString &executablePath, QWidget *parent)
     lines << QString() << QString() << QString();
     ui->RichEdit2->setPlainText(lines.join(QLatin1Char('\n')));
 
-    SaveDialog1 = new QFileDialog(this);
-    SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
-    SaveDialog1->setFileMode(QFileDialog::AnyFile);
-    SaveDialog1->setOptions(QFileDialog::DontConfirmOverwrite | QFileDialog::DontUseNativeDialog);
+    ui->RichEdit2->installEventFilter(new KeepsTab(ui->RichEdit2));
 
     connect(ui->Zapisz, &QToolButton::clicked, this, &TForm1::ZapiszClick);
+    // The diskette takes no focus; the keyboard saves with Ctrl+S.
+    auto *save = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this);
+    connect(save, &QShortcut::activated, this, &TForm1::ZapiszClick);
     connect(ui->Ustawienia, &QPushButton::clicked, this, &TForm1::UstawieniaClick);
     connect(ui->Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     connect(ui->Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
@@ -136,10 +160,9 @@ void TForm1::UstawieniaClick()
 
 void TForm1::ZapiszClick()
 {
-    if (SaveDialog1->exec() != QDialog::Accepted || SaveDialog1->selectedFiles().isEmpty())
+    const QString name = SaveDialog1.ask(); // offers the name chosen last
+    if (name.isEmpty())
         return;
-    const QString name = SaveDialog1->selectedFiles().constFirst();
-    SaveDialog1->selectFile(name); // offered again at the next save
     const std::span<const uint8_t> bytes(Acquisition.CaptureBuffer.data(), Acquisition.CaptureCount);
     if (const zel::IoError error = zel::saveConversation(name, bytes))
         reportIoFailure(error);

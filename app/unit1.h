@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/filedialogs.h"
 #include "app/ioerror.h"
 #include "link/acquisition.h"
 #include "link/portlink.h"
@@ -9,7 +10,6 @@
 #include <cstdint>
 #include <memory>
 
-class QFileDialog;
 class TFormUstaw;
 namespace Ui { class TForm1; }
 
@@ -40,7 +40,7 @@ public:
     zel::PortLink Link;
     zel::Acquisition Acquisition;
     TFormUstaw *FormUstaw = nullptr;
-    QFileDialog *SaveDialog1 = nullptr;
+    zel::FileNameDialog SaveDialog1{this, zel::FileNameDialog::Mode::Save};
 
 protected:
     void closeEvent(QCloseEvent *event) override;

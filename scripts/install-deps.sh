@@ -9,6 +9,7 @@ packages=(
   clang libclang-rt-14-dev          # libFuzzer and the sanitizers
   xvfb xauth x11-utils imagemagick   # windows under a virtual X server, screenshots
   fonts-dejavu-core
+  fonts-liberation                   # Liberation Sans Narrow: the captions fit the laid-out places
   util-linux                         # setpriv, for the permission tests
   qt6-translations-l10n              # Qt's own Polish texts for its dialogs
   sigrok-cli                         # the open-source analyser that reads our VCD

@@ -1,6 +1,8 @@
 #include "settings/unit2.h"
 
 #include "app/config.h"
+#include "app/placement.h"
+#include "app/pngicon.h"
 #include "app/unit1.h"
 #include "ui_unit2.h"
 
@@ -15,12 +17,20 @@ TFormUstaw::TFormUstaw(TForm1 *form1)
     : QDialog(form1), Form1(form1), ui(std::make_unique<Ui::TFormUstaw>())
 {
     ui->setupUi(this);
-    move(197, 119);
+    ui->BBOK->setIcon(zel::pngIcon({QStringLiteral(":/icons/ok.png")}));
+    ui->BBCancel->setIcon(zel::pngIcon({QStringLiteral(":/icons/cancel.png")}));
+    // A window of its own with the usual frame: it can be minimised and
+    // maximised, and stays modeless.
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
+                   | Qt::WindowCloseButtonHint);
+    new zel::ScreenPlacement(this, QPoint(197, 119));
     for (int i = 0; i < PortItems; ++i)
         ui->CBCom->addItem(QStringLiteral("COM%1").arg(i + 1));
     ui->CBCom->setCurrentIndex(-1);
     ui->CBCom->setEditText(QStringLiteral("COM1"));
-    ui->BBCancel->setAutoDefault(false);
+    // Enter clicks the button that has the focus, Cancel too; elsewhere it
+    // clicks OK, the window's default button.
+    ui->BBCancel->setAutoDefault(true);
     connect(ui->BBOK, &QPushButton::clicked, this, &TFormUstaw::BBOKClick);
     connect(ui->BBCancel, &QPushButton::clicked, this, &TFormUstaw::BBCancelClick);
 }

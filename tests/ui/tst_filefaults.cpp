@@ -92,7 +92,7 @@ void tst_FileFaults::savesWhatWasCaptured()
     QCOMPARE(rig.driver.fileDialogs, 3);
 
     // The dialog offers the name chosen last.
-    QCOMPARE(rig.form->SaveDialog1->selectedFiles().value(0), bare);
+    QCOMPARE(rig.form->SaveDialog1.dialog()->selectedFiles().value(0), bare);
 
     // A full capture: all 2048 bytes.
     for (size_t k = 0; k < rig.acq().CaptureBuffer.size(); ++k)

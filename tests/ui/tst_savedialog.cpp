@@ -1,0 +1,170 @@
+// The save dialog behind the diskette: built on first use, never at
+// start-up; it offers the name chosen last; and a typed name is saved to
+// exactly the path typed, quotes included.
+#include "app/unit1.h"
+#include "fakeport.h"
+#include "modaldriver.h"
+#include "testfiles.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using zel::test::fileContent;
+using zel::test::writeFile;
+
+namespace {
+
+// The tool with Config.ini holding 1, a port that opens and a short capture.
+struct Desk {
+    QTemporaryDir dir;
+    FakePort port{dir.path(), 1};
+    std::unique_ptr<TForm1> form;
+    const QByteArray bytes{"\x10\x40\xA0\x45\x20", 5};
+
+    Desk()
+    {
+        writeFile(dir.filePath(QStringLiteral("Config.ini")), "1\r\n");
+        form = std::make_unique<TForm1>(dir.filePath(QStringLiteral("zelvanor")));
+        form->show();
+        std::copy(bytes.cbegin(), bytes.cend(), form->Acquisition.CaptureBuffer.begin());
+        form->Acquisition.CaptureCount = uint32_t(bytes.size());
+    }
+    void clickDiskette() const { form->findChild<QAbstractButton *>(QStringLiteral("Zapisz"))->click(); }
+};
+
+// When the file dialog comes, notes the name it offers and cancels it.
+QString offeredName(const Desk &desk)
+{
+    QString offered = QStringLiteral("<no dialog>");
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+        if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
+            offered = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text();
+            dialog->reject();
+        }
+    });
+    poll.start();
+    desk.clickDiskette();
+    return offered;
+}
+
+} // namespace
+
+class tst_SaveDialog : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void builtOnFirstUseAndOffersLastName();
+    void typedNameSavedExactly_data();
+    void typedNameSavedExactly();
+    void openTakesQuotedNameAsTyped();
+};
+
+void tst_SaveDialog::builtOnFirstUseAndOffersLastName()
+{
+    Desk desk;
+    // Start-up builds no file dialog: it reads settings, lists a folder and
+    // starts a thread, all before the first frame.
+    QVERIFY(!desk.form->SaveDialog1.dialog());
+    QVERIFY(desk.form->findChildren<QFileDialog *>().isEmpty());
+
+    QCOMPARE(offeredName(desk), QString()); // the first save offers no name
+    QVERIFY(desk.form->SaveDialog1.dialog());
+
+    const QString path = desk.dir.filePath(QStringLiteral("rozmowa.bin"));
+    {
+        ModalDriver driver;
+        driver.saveAs(path);
+        desk.clickDiskette();
+        QCOMPARE(driver.fileDialogs, 1);
+    }
+    QCOMPARE(fileContent(path), desk.bytes);
+
+    // Offered again, also after a cancelled save; one dialog all along.
+    QCOMPARE(offeredName(desk), QStringLiteral("rozmowa.bin"));
+    QCOMPARE(desk.form->SaveDialog1.dialog()->directory().absolutePath(), QDir(desk.dir.path()).absolutePath());
+    QCOMPARE(offeredName(desk), QStringLiteral("rozmowa.bin"));
+    QCOMPARE(desk.form->findChildren<QFileDialog *>().size(), 1);
+}
+
+void tst_SaveDialog::typedNameSavedExactly_data()
+{
+    QTest::addColumn<QString>("folder"); // made first, inside the test's folder; empty for none
+    QTest::addColumn<QString>("name");   // typed after the test folder's path
+
+    QTest::newRow("quote inside") << "" << R"(a"b.bin)";
+    QTest::newRow("whole name quoted") << "" << R"("quoted.bin")";
+    // Qt's dialog would read this as a list of two names.
+    QTest::newRow("two quoted parts") << "" << R"("x" "y.bin")";
+    QTest::newRow("quote in the folder's name") << R"(q"d)" << R"(q"d/z.bin)";
+    QTest::newRow("no quote") << "" << "plain.bin";
+}
+
+void tst_SaveDialog::typedNameSavedExactly()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, name);
+
+    Desk desk;
+    if (!folder.isEmpty())
+        QVERIFY(QDir(desk.dir.path()).mkdir(folder));
+    const QStringList before = QDir(desk.dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    ModalDriver driver;
+    const QString path = desk.dir.path() + QLatin1Char('/') + name;
+    driver.saveAs(path);
+    desk.clickDiskette();
+
+    QCOMPARE(driver.fileDialogs, 1);
+    QVERIFY(driver.boxes.isEmpty());
+    QCOMPARE(fileContent(path), desk.bytes);
+    QCOMPARE(desk.form->SaveDialog1.lastName(), path);
+    // Nothing else written beside it.
+    QStringList after = QDir(desk.dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    if (folder.isEmpty())
+        after.removeOne(name);
+    QCOMPARE(after, before);
+}
+
+void tst_SaveDialog::openTakesQuotedNameAsTyped()
+{
+    QTemporaryDir dir;
+    const QString quoted = dir.filePath(QStringLiteral(R"(a"b.bin)"));
+    writeFile(quoted, "quoted");
+    writeFile(dir.filePath(QStringLiteral("b.bin")), "the part after the quote");
+    zel::FileNameDialog open(nullptr, zel::FileNameDialog::Mode::Open);
+    ModalDriver driver;
+
+    driver.saveAs(quoted);
+    QCOMPARE(open.ask(), quoted);
+
+    // A quoted name that does not exist is reported as typed, and the dialog
+    // stays open (then cancelled) instead of opening b.bin. The report comes
+    // while the driver's own answer is still running, so a timer of its own
+    // answers it.
+    QStringList reports;
+    QTimer boxes;
+    boxes.setInterval(5);
+    QObject::connect(&boxes, &QTimer::timeout, &boxes, [&reports] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            reports << box->text();
+            box->buttons().constFirst()->click();
+        }
+    });
+    boxes.start();
+    driver.saveAs(dir.filePath(QStringLiteral(R"(c"b.bin)")));
+    driver.saveAs(QString());
+    QCOMPARE(open.ask(), QString());
+    QCOMPARE(driver.fileDialogs, 3);
+    QCOMPARE(reports.size(), 1);
+    QVERIFY2(reports.constFirst().startsWith(QStringLiteral(R"(c"b.bin)")), qPrintable(reports.constFirst()));
+    QCOMPARE(open.lastName(), quoted);
+}
+
+QTEST_MAIN(tst_SaveDialog)
+#include "tst_savedialog.moc"
