@@ -15,7 +15,7 @@ ModalDriver::ModalDriver()
 void ModalDriver::poll()
 {
     QWidget *modal = QApplication::activeModalWidget();
-    if (!modal || !modal->isVisible())
+    if (!modal || !modal->isVisible() || modal == m_answering)
         return;
     if (auto *box = qobject_cast<QMessageBox *>(modal)) {
         bool shown = false;
@@ -33,8 +33,15 @@ void ModalDriver::poll()
             dialog->reject();
             return;
         }
-        auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-        edit->setText(name);
-        QMetaObject::invokeMethod(dialog, "accept");
+        // The dialog lists its folder in the background and, when the list
+        // arrives, may put the name offered last back into the field; the
+        // name is typed and accepted in one step so nothing comes between.
+        // Accepting outside this poll lets it answer a box that accept opens.
+        m_answering = dialog;
+        QTimer::singleShot(0, dialog, [this, dialog, name] {
+            dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(name);
+            m_answering = nullptr;
+            QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
+        });
     }
 }

@@ -32,5 +32,6 @@ private:
     void poll();
 
     QTimer m_timer;
+    QWidget *m_answering = nullptr; // a file dialog whose answer is on its way
     QStringList m_names;
 };
