@@ -144,25 +144,14 @@ void tst_SaveDialog::openTakesQuotedNameAsTyped()
     QCOMPARE(open.ask(), quoted);
 
     // A quoted name that does not exist is reported as typed, and the dialog
-    // stays open (then cancelled) instead of opening b.bin. The report comes
-    // while the driver's own answer is still running, so a timer of its own
-    // answers it.
-    QStringList reports;
-    QTimer boxes;
-    boxes.setInterval(5);
-    QObject::connect(&boxes, &QTimer::timeout, &boxes, [&reports] {
-        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-            reports << box->text();
-            box->buttons().constFirst()->click();
-        }
-    });
-    boxes.start();
+    // stays open (then cancelled) instead of opening b.bin.
     driver.saveAs(dir.filePath(QStringLiteral(R"(c"b.bin)")));
     driver.saveAs(QString());
     QCOMPARE(open.ask(), QString());
     QCOMPARE(driver.fileDialogs, 3);
-    QCOMPARE(reports.size(), 1);
-    QVERIFY2(reports.constFirst().startsWith(QStringLiteral(R"(c"b.bin)")), qPrintable(reports.constFirst()));
+    QCOMPARE(driver.boxes.size(), 1);
+    QVERIFY2(driver.boxes.constFirst().text.startsWith(QStringLiteral(R"(c"b.bin)")),
+             qPrintable(driver.boxes.constFirst().text));
     QCOMPARE(open.lastName(), quoted);
 }
 
