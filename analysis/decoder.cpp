@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "analysis/decoder.h"
 
 #include "analysis/events.h"

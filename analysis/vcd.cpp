@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "analysis/vcd.h"
 
 #include "analysis/decoder.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/capturemenu.h"
 
 #include "app/filewrite.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/filewrite.h"
 
 #include <QFile>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Runs at install time, after the files are in place: a Config.ini holding 1
 # (never replacing the user's), the command links and the desktop entry.
 # Each file made here is added to the install manifest, so that removing

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/ioerror.h"
 
 #include <QFileInfo>

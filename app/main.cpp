@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/pngicon.h"
 #include "app/quitsignals.h"
 #include "app/unit1.h"

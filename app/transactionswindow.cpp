@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/transactionswindow.h"
 
 #include "analysis/events.h"

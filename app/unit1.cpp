@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/unit1.h"
 
 #include "analysis/decoder.h"

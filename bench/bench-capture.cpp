@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // bench-capture: how soon zelvanor-capture puts "Get I2C" on the line after
 // it is started, and when its capture ends after that command. The board's
 // side is a pseudo-terminal held here, so the command is timed where it

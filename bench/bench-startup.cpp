@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // bench-startup: time from starting the tool to its mapped main window,
 // against the same for a minimal Qt program that shows a window of the same
 // size and controls, both started as separate processes under a virtual X

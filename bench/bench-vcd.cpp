@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // bench-vcd: how long the VCD export of one dump takes. Prints one figure a
 // line, "name: value unit (target and what was measured)"; judges none.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zelvanor-bench: timings of the main window and of one acquisition against
 // the simulated board. Prints one figure a line, "name: value unit", with
 // the target and what was measured after it. The figures are reported, not

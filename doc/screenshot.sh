@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Makes doc/window.png: the tool after one "Get I2C" against the simulated
 # board, under a virtual X server; then doc/transactions.png: its
 # "Transakcje" window for the same capture. Usage: doc/screenshot.sh [BUILD_DIR]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "link/acquisition.h"
 
 #include <algorithm>

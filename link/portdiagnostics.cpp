@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "link/portdiagnostics.h"
 
 #include "link/portlink.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Configures and builds the project in BUILD_DIR (default: build), as the
 # checkout's owner. Arguments go to the configure step; BUILD_TARGETS, a list
 # of targets, builds only those (default: everything).

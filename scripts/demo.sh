@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs what is needed, builds the tool and the simulated board, and starts
 # the tool connected to the board (published as ports/COM1 beside the tool).
 # Options go to the simulated board: `demo.sh --help` shows them and stops, and

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the libFuzzer targets with clang in FUZZ_BUILD_DIR (default: build-fuzz)
 # and runs each for FUZZ_SECONDS (default 20) from its seed corpus in
 # tests/fuzz/corpus. New inputs go to a scratch corpus in the build folder, so

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs everything the project needs on a fresh Debian 12 machine. Run it as
 # yourself or as root: packages that are missing are installed through sudo
 # when you are not root; nothing happens when all of them are present.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer in
 # SANITIZE_BUILD_DIR (default: build-asan) and runs the whole test suite there, the
 # window tests against the simulated board included. Every process the tests

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs what is needed, builds, and runs every test: the fuzzing targets
 # for a bounded time, the whole suite built with AddressSanitizer and
 # UndefinedBehaviorSanitizer, and the whole suite in the ordinary build.

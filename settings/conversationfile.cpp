@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "settings/conversationfile.h"
 
 #include "app/filewrite.h"

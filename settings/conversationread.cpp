@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "settings/conversationread.h"
 
 #include <QFile>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "settings/unit2.h"
 
 #include "app/config.h"

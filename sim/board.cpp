@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "board.h"
 
 #include "analysis/dump.h"

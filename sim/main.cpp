@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zelvanor-sim: a stand-in for the I2C capture board on a pseudo-terminal.
 // It publishes the terminal as a symbolic link that the tool opens as COMn,
 // answers "Get I2C" with a device dump built from a scenario at the board's

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Installs the build into a scratch prefix with a blank in its name, twice, and
 # checks what a user gets: the tool's own folder, command links, icons, manual
 # pages, a desktop entry that desktop-file-validate accepts and that starts

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zelvanor-capture: the main window's acquisition without the window, for
 // scripts and hardware-in-the-loop tests. The same port mapping, line,
 // exclusivity and timing as a click on "Get I2C"; the decode goes to standard

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Decodes a saved capture the way the main window shows it at the end of an
 // acquisition (the event list, the program counter's caption, the registers
 // and the checksum verdict, optionally the traced firmware listing), or as

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Draws the tool's pictures with ImageMagick; the PNGs are kept in the
 # repository, so this runs only when a picture changes.
 set -euo pipefail

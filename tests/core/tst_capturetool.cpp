@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zelvanor-capture run as a user runs it, against the simulated board: what
 // it prints and saves for the bytes the board sent, its exit status, its
 // messages for a port it cannot use, and how it stops on a signal.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "analysis/formats.h"
 
 #include <QDir>

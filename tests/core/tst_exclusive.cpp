@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tool as a process, run by a user who is not root: it holds its port
 // for itself while it runs and, however it ends, leaves the port to the next
 // program. (Root would pass through a flag left on the terminal.)

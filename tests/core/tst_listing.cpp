@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "analysis/listing.h"
 
 #include <QFile>

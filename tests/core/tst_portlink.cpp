@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The link as the window uses it (COMn names, one-byte commands, reads of
 // what has arrived), and the simulated board that stands in for the device.
 

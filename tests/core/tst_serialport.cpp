@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The termios layer against a bare pseudo-terminal pair: the test holds the
 // master side and plays the board.
 

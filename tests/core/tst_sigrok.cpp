@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The exported waveform against a decoder we did not write: sigrok-cli's
 // I2C decoder must find in it exactly the bus traffic that our own
 // transaction grouping finds in the same bytes.

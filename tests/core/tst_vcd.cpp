@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "analysis/decoder.h"
 #include "analysis/listing.h"
 #include "analysis/vcd.h"

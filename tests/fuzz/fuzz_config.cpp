@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Config.ini as the reader meets it: any bytes at all. Both ways in, the
 // parser over the whole file and the file reader that stops as soon as the
 // number text is known, must agree with each other and with the rules below,

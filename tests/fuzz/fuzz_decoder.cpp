@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The dump decoder and the listing trace over any capture: a reply of any
 // length lands in the zeroed capture buffer as the acquisition leaves it, and
 // what the window would show is checked against the dump's layout.

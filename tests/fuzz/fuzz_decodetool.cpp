@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zelvanor-decode itself, fed any standard input in each of its formats: the
 // tool's own source is built into this target with its entry point renamed,
 // so its parsing, reading, padding and formatting are what runs. Its text

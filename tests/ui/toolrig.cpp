@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "toolrig.h"
 
 #include "testfiles.h"

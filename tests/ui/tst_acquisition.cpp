@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // "Get I2C" and "Start" end to end: the real window and its timers against
 // the simulated board on a pseudo-terminal.
 #include "analysis/decoder.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A board that misbehaves on the line, end to end: the real window against
 // the simulated board when the board is unplugged in the middle of a reply,
 // when it floods the line, and when another program holds its port.

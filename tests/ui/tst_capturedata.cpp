@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The capture as data, through the real window: the event list's context
 // menu (copy, CSV and VCD exports, the "Transakcje" window) and reopening a
 // saved conversation by Ctrl+O or by a drop, against the simulated board.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Closing the main window, as its close box does: the port is free for
 // another program at once, and the program's event loop ends with status 0
 // (which main() returns), also while the settings window is open.

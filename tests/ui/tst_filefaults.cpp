@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Files that fail, through the real window: the conversation file saved with
 // Zapisz and Config.ini read and saved by the settings window, on a missing
 // folder, a folder in the file's place, a file nobody may write, and a full

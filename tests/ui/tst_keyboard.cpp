@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The keyboard in both windows: Enter and keypad Enter click the button
 // that has the focus (Cancel cancels), Enter elsewhere in the settings
 // window clicks OK, Esc clicks nothing; Ctrl+S saves as the diskette does;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The listing view after one acquisition and after several in a row: its
 // lines, where it is scrolled, and the program counter's caption.
 #include "analysis/dump.h"

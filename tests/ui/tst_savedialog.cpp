@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The save dialog behind the diskette: built on first use, never at
 // start-up; it offers the name chosen last; and a typed name is saved to
 // exactly the path typed, quotes included.

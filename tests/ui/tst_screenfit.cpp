@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Windows and captions that fit: the windows keep their laid-out places
 // where the screen allows and are otherwise moved the least distance onto
 // it; the widest captions fit their places in the font the tool uses. The

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The settings window: preselection from Config.ini, OK with and without a
 // change, Cancel, a second opening, and the failures of the file.
 #include "app/unit1.h"

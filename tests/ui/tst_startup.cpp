@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-up of the main window: Config.ini read, port opened, and the
 // messages that come before the window, in their order.
 #include "app/unit1.h"

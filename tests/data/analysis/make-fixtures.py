@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Writes the decoder's fixtures and golden outputs into this directory.
 
 The listing is rebuilt here from the bit-block template and the table of the

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Writes the dumps that the output format tests decode.
 
 bus-mix.bin holds, in this order: two bytes and a Stop before the first
