@@ -7,6 +7,7 @@
 #include "analysis/decoder.h"
 #include "analysis/formats.h"
 #include "app/config.h"
+#include "app/quitsignals.h"
 #include "link/acquisition.h"
 #include "link/portdiagnostics.h"
 #include "link/portlink.h"
@@ -15,7 +16,6 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QRegularExpression>
-#include <QSocketNotifier>
 #include <QTimer>
 
 #include <algorithm>
@@ -24,7 +24,6 @@
 #include <cmath>
 #include <csignal>
 #include <cstring>
-#include <fcntl.h>
 #include <span>
 #include <utility>
 #include <unistd.h>
@@ -65,33 +64,6 @@ constexpr char Description[] =
     "\"CRC Error\", 2 on a port or file failure, wrong arguments, or a capture\n"
     "dropped by a second Ctrl+C. Messages on standard error name the cause and\n"
     "the fix.";
-
-int g_signalPipe[2] = {-1, -1};
-
-// Only the byte goes through: everything else happens in the event loop.
-void onSignal(int)
-{
-    const int saved = errno;
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &byte, 1);
-    errno = saved;
-}
-
-bool installSignalHandlers()
-{
-    if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
-        return false;
-    struct sigaction action{};
-    action.sa_handler = onSignal;
-    action.sa_flags = SA_RESTART;
-    sigemptyset(&action.sa_mask);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP})
-        sigaction(sig, &action, nullptr);
-    // A reader that went away must end the run through the write's error,
-    // with the port released, not kill the program holding it.
-    std::signal(SIGPIPE, SIG_IGN);
-    return true;
-}
 
 void complain(const QString &text)
 {
@@ -187,15 +159,14 @@ struct Settings {
 // One run: the captures one after another, each printed and saved as it ends.
 class CaptureRun {
 public:
-    CaptureRun(PortLink &link, QString device, const Settings &settings)
+    CaptureRun(PortLink &link, QString device, const Settings &settings, QuitSignals &quit)
         : m_link(link), m_device(std::move(device)), m_settings(settings), m_acquisition(link)
     {
         m_pause.setSingleShot(true);
         m_pause.setTimerType(Qt::PreciseTimer);
         QObject::connect(&m_pause, &QTimer::timeout, &m_acquisition, [this] { beginCapture(); });
         QObject::connect(&m_acquisition, &Acquisition::captureEnded, &m_acquisition, [this] { captureEnded(); });
-        m_signals = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &m_acquisition);
-        QObject::connect(m_signals, &QSocketNotifier::activated, &m_acquisition, [this] { signalled(); });
+        m_signals = QObject::connect(&quit, &QuitSignals::arrived, &m_acquisition, [this] { signalled(); });
         m_width = std::max(3, int(QString::number(settings.repeat).size()));
     }
 
@@ -221,17 +192,14 @@ private:
         m_acquisition.Timer1.stop();
         m_acquisition.Timer2.stop();
         m_pause.stop();
-        m_signals->setEnabled(false);
+        QObject::disconnect(m_signals);
         m_link.ClosePort();
         QCoreApplication::exit(status);
     }
 
     void signalled()
     {
-        char bytes[16];
-        ssize_t n;
-        while ((n = ::read(g_signalPipe[0], bytes, sizeof bytes)) > 0)
-            m_signalCount += int(n);
+        ++m_signalCount;
         if (!m_capturing) {
             finish(m_status);
         } else if (m_signalCount == 1) {
@@ -306,7 +274,7 @@ private:
     Settings m_settings;
     Acquisition m_acquisition;
     QTimer m_pause;
-    QSocketNotifier *m_signals = nullptr;
+    QMetaObject::Connection m_signals;
     int m_width = 3;
     qint64 m_done = 0;
     int m_status = 0;
@@ -324,13 +292,13 @@ int usageError(const QString &text)
 
 int main(int argc, char *argv[])
 {
-    // Before anything can take long: a Ctrl+C during start-up waits in the
-    // pipe and stops the run after its first capture.
-    if (!installSignalHandlers()) {
-        complain(QStringLiteral("cannot set up signal handling: %1.").arg(QString::fromLocal8Bit(std::strerror(errno))));
-        return 2;
-    }
     QCoreApplication app(argc, argv);
+    // From here a Ctrl+C during start-up waits its turn and stops the run
+    // after its first capture.
+    QuitSignals quit;
+    // A reader that went away must end the run through the write's error,
+    // with the port released, not kill the program holding it.
+    std::signal(SIGPIPE, SIG_IGN);
     QCoreApplication::setApplicationName(QStringLiteral("zelvanor-capture"));
     QCoreApplication::setApplicationVersion(QStringLiteral(ZELVANOR_VERSION));
 
@@ -445,6 +413,6 @@ int main(int argc, char *argv[])
         return 2;
     }
 
-    CaptureRun run(link, device, settings);
+    CaptureRun run(link, device, settings, quit);
     return run.exec();
 }
