@@ -132,13 +132,8 @@ bool CaptureMenu::reopen(const QString &path)
     }
     Acquisition &acquisition = m_form.Acquisition;
     // The user asked for the file: a running acquisition ends here, unshown,
-    // so that its polls cannot add to the file's bytes. Its late reply waits
-    // in the port's queue for the flush of the next "Get I2C".
-    if (acquisition.Timer2.isActive()) {
-        acquisition.Timer1.stop();
-        acquisition.Timer2.stop();
-        acquisition.Tag = 2; // Done, as after the second phase tick
-    }
+    // so that its polls cannot add to the file's bytes.
+    acquisition.abandon();
     acquisition.CaptureBuffer.fill(0);
     std::memcpy(acquisition.CaptureBuffer.data(), bytes.constData(), size_t(bytes.size()));
     acquisition.CaptureCount = uint32_t(bytes.size());

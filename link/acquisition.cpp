@@ -46,6 +46,15 @@ void Acquisition::start()
     m_link.SendCommand(CmdStart);
 }
 
+void Acquisition::abandon()
+{
+    if (!Timer2.isActive())
+        return;
+    Timer1.stop();
+    Timer2.stop();
+    Tag = 2; // as after the second phase tick
+}
+
 void Acquisition::Timer1Timer()
 {
     m_link.ReadAvailable(uint32_t(m_link.RxBuffer.size()));

@@ -28,6 +28,11 @@ public:
     void getI2C(); // "Get I2C"
     void start();  // "Start"
 
+    // Ends an acquisition under way without captureEnded(): what it
+    // collected stays as it is, and a late reply waits in the port's queue
+    // for the flush of the next "Get I2C".
+    void abandon();
+
     void Timer1Timer();
     void Timer2Timer();
 
