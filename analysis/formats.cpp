@@ -80,11 +80,13 @@ const char *eventName(EventKind kind)
 // before each: "Stop" or "no Stop", "incomplete", "no device answered",
 // "Buffer Full". A transaction without a Start or any byte (a stray Stop,
 // a stand-alone "Buffer Full") has no segment part.
-QByteArray renderTransactions(std::span<const uint8_t, dump::Size> bytes)
+QByteArray renderTransactions(std::span<const uint8_t, dump::Size> bytes, const TransactionFilter &filter)
 {
     const Grouping g = groupTransactions(decodeEvents(bytes));
     QByteArray out;
     for (const Transaction &t : g.transactions) {
+        if (!filter.matches(t))
+            continue;
         out += '#';
         out += QByteArray::number(t.number);
         const bool bare = !t.started && t.segments.size() == 1 && t.segments.front().data.empty();
@@ -130,18 +132,37 @@ QByteArray renderTransactions(std::span<const uint8_t, dump::Size> bytes)
     return out;
 }
 
+// Per transaction: whether the filter keeps it.
+std::vector<bool> keptTransactions(const Grouping &g, const TransactionFilter &filter)
+{
+    std::vector<bool> kept(g.transactions.size(), true);
+    if (filter.active()) {
+        for (size_t k = 0; k < kept.size(); ++k)
+            kept[k] = filter.matches(g.transactions[k]);
+    }
+    return kept;
+}
+
+// An event outside every transaction (a "nothing") goes with a filter on.
+bool keptEvent(const Grouping &g, const std::vector<bool> &kept, bool filtering, size_t event)
+{
+    const int t = g.transactionOf[event];
+    return t >= 0 ? bool(kept[size_t(t)]) : !filtering;
+}
+
 // RFC 4180 with its CRLF line ends. No field can hold a comma, a quote or a
 // line break, so none is quoted.
-QByteArray renderCsv(std::span<const uint8_t, dump::Size> bytes, bool all)
+QByteArray renderCsv(std::span<const uint8_t, dump::Size> bytes, bool all, const TransactionFilter &filter)
 {
     const std::vector<BusEvent> events = decodeEvents(bytes);
     const Grouping g = groupTransactions(events);
+    const std::vector<bool> kept = keptTransactions(g, filter);
     QByteArray out;
     out.reserve(qsizetype(events.size()) * 32 + 64);
     out += "offset,event,value,ack,transaction,address,direction\r\n";
     for (size_t k = 0; k < events.size(); ++k) {
         const BusEvent &e = events[k];
-        if (e.kind == EventKind::Nothing && !all)
+        if ((e.kind == EventKind::Nothing && !all) || !keptEvent(g, kept, filter.active(), k))
             continue;
         out += QByteArray::number(e.offset);
         out += ',';
@@ -199,10 +220,11 @@ const char *jsonBool(bool b)
 // One object, two-space indentation, one event or transaction a line, keys
 // in a fixed order. An event has the CSV's columns as keys, present where
 // the CSV's cell is filled, numbers as JSON numbers, plus the window's text.
-QByteArray renderJson(std::span<const uint8_t, dump::Size> bytes, bool all)
+QByteArray renderJson(std::span<const uint8_t, dump::Size> bytes, bool all, const TransactionFilter &filter)
 {
     const std::vector<BusEvent> events = decodeEvents(bytes);
     const Grouping g = groupTransactions(events);
+    const std::vector<bool> kept = keptTransactions(g, filter);
     const uint16_t pc = uint16_t(bytes[dump::PcHigh] << 8 | bytes[dump::PcLow]);
     const ListingTrace trace = traceListing(pc);
 
@@ -234,7 +256,7 @@ QByteArray renderJson(std::span<const uint8_t, dump::Size> bytes, bool all)
     bool first = true;
     for (size_t k = 0; k < events.size(); ++k) {
         const BusEvent &e = events[k];
-        if (e.kind == EventKind::Nothing && !all)
+        if ((e.kind == EventKind::Nothing && !all) || !keptEvent(g, kept, filter.active(), k))
             continue;
         out += first ? "\n    " : ",\n    ";
         first = false;
@@ -261,7 +283,10 @@ QByteArray renderJson(std::span<const uint8_t, dump::Size> bytes, bool all)
 
     out += ",\n  \"transactions\": [";
     first = true;
-    for (const Transaction &t : g.transactions) {
+    for (size_t n = 0; n < g.transactions.size(); ++n) {
+        if (!kept[n])
+            continue;
+        const Transaction &t = g.transactions[n];
         out += first ? "\n    " : ",\n    ";
         first = false;
         out += "{\"number\": " + QByteArray::number(t.number);
@@ -338,6 +363,11 @@ std::optional<uint32_t> busRateFromText(QStringView text)
     return uint32_t(rate);
 }
 
+bool formatFilters(OutputFormat format)
+{
+    return format == OutputFormat::Transactions || format == OutputFormat::Csv || format == OutputFormat::Json;
+}
+
 QByteArray renderDump(OutputFormat format, std::span<const uint8_t, dump::Size> bytes,
                       const RenderOptions &options)
 {
@@ -347,11 +377,11 @@ QByteArray renderDump(OutputFormat format, std::span<const uint8_t, dump::Size> 
     case OutputFormat::Vcd:
         return renderVcd(bytes, options.busRate);
     case OutputFormat::Transactions:
-        return renderTransactions(bytes);
+        return renderTransactions(bytes, options.filter);
     case OutputFormat::Csv:
-        return renderCsv(bytes, options.all);
+        return renderCsv(bytes, options.all, options.filter);
     case OutputFormat::Json:
-        return renderJson(bytes, options.all);
+        return renderJson(bytes, options.all, options.filter);
     }
     return {};
 }

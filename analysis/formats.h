@@ -2,6 +2,7 @@
 #pragma once
 
 #include "analysis/dump.h"
+#include "analysis/filter.h"
 
 #include <QByteArray>
 #include <QStringView>
@@ -22,7 +23,13 @@ struct RenderOptions {
     bool listing = false;       // Text: the traced listing after the verdict
     bool all = false;           // Csv, Json: the "nothing" events too
     uint32_t busRate = 100000;  // Vcd: nominal SCL frequency in Hz
+    // Transactions, Csv, Json: only the transactions it keeps, and in Csv
+    // and Json only their events. Text and Vcd show the capture whole.
+    TransactionFilter filter;
 };
+
+// Whether a format can show a part of the transactions.
+bool formatFilters(OutputFormat format);
 
 // A bus rate as given on a command line: whole hertz that a waveform can be
 // rebuilt at, or nothing. BusRateRule says what is accepted, for messages.

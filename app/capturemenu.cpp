@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/capturemenu.h"
 
+#include "app/capturewatch.h"
 #include "app/filewrite.h"
 #include "app/transactionswindow.h"
 #include "app/unit1.h"
@@ -14,9 +15,12 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QShortcut>
+#include <QTextBlock>
 #include <QTextDocumentFragment>
 
+#include <algorithm>
 #include <cstring>
 
 namespace zel {
@@ -75,6 +79,7 @@ CaptureMenu::CaptureMenu(TForm1 &form, QPlainTextEdit *eventList, std::function<
     }
 
     connect(&form.Acquisition, &Acquisition::captureEnded, this, &CaptureMenu::captureChanged);
+    m_watch = new CaptureWatch(form, *this);
 }
 
 CaptureMenu::~CaptureMenu() = default;
@@ -110,6 +115,8 @@ void CaptureMenu::showTransactions()
     if (!m_transactions) {
         m_transactions = new TFormTransakcje(&m_form);
         m_transactions->showCapture(captureDump(m_form.Acquisition));
+        m_watch->attach(m_transactions);
+        connect(m_transactions, &TFormTransakcje::eventChosen, this, &CaptureMenu::scrollEventListTo);
     }
     m_transactions->show();
     m_transactions->raise();
@@ -130,16 +137,35 @@ bool CaptureMenu::reopen(const QString &path)
         m_form.reportIoFailure(error);
         return false;
     }
+    showBytes(bytes);
+    return true;
+}
+
+void CaptureMenu::showBytes(const QByteArray &bytes)
+{
     Acquisition &acquisition = m_form.Acquisition;
-    // The user asked for the file: a running acquisition ends here, unshown,
-    // so that its polls cannot add to the file's bytes.
+    // The user asked for these bytes: a running acquisition ends here,
+    // unshown, so that its polls cannot add to them.
     acquisition.abandon();
     acquisition.CaptureBuffer.fill(0);
-    std::memcpy(acquisition.CaptureBuffer.data(), bytes.constData(), size_t(bytes.size()));
-    acquisition.CaptureCount = uint32_t(bytes.size());
+    const size_t n = std::min(size_t(bytes.size()), acquisition.CaptureBuffer.size());
+    std::memcpy(acquisition.CaptureBuffer.data(), bytes.constData(), n);
+    acquisition.CaptureCount = uint32_t(n);
     m_decode();
     captureChanged();
-    return true;
+    Q_EMIT captureReplaced();
+}
+
+void CaptureMenu::scrollEventListTo(int eventIndex)
+{
+    const QTextBlock block = m_eventList->document()->findBlockByNumber(eventIndex);
+    if (!block.isValid())
+        return;
+    QTextCursor cursor(block);
+    cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    m_eventList->setTextCursor(cursor);
+    // One block is one line in the event list: the scroll bar counts them.
+    m_eventList->verticalScrollBar()->setValue(eventIndex);
 }
 
 void CaptureMenu::captureChanged()

@@ -14,6 +14,8 @@ class TFormTransakcje;
 
 namespace zel {
 
+class CaptureWatch;
+
 // What the main window offers around its capture without changing its face:
 // the event list's context menu (Kopiuj, Zapisz jako CSV…, Zapisz jako VCD…,
 // Transakcje…) and reopening a saved conversation, by Ctrl+O or by dropping
@@ -36,9 +38,19 @@ public:
     // been collected, ending a running acquisition first, and shows them.
     // A file that cannot be read is reported and changes nothing.
     bool reopen(const QString &path);
+    // Shows up to 2048 bytes of a capture as reopen() shows a file's.
+    void showBytes(const QByteArray &bytes);
+    // Puts the event list's line of this event at its top.
+    void scrollEventListTo(int eventIndex);
+
+    CaptureWatch *watch() const { return m_watch; }
 
     // The "Transakcje" window, once it has been asked for.
     TFormTransakcje *transactionsWindow() const { return m_transactions; }
+
+Q_SIGNALS:
+    // The capture shown came from a file or the history, not the board.
+    void captureReplaced();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -54,6 +66,7 @@ private:
     FileNameDialog m_csvDialog;
     FileNameDialog m_vcdDialog;
     TFormTransakcje *m_transactions = nullptr; // a child of the window, built when first asked
+    CaptureWatch *m_watch = nullptr;
 };
 
 } // namespace zel

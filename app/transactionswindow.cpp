@@ -5,6 +5,11 @@
 #include "analysis/transactions.h"
 #include "ui_transactionswindow.h"
 
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QMenu>
+#include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStringList>
 
 #include <algorithm>
@@ -21,51 +26,64 @@ QString ack(bool nack)
     return nack ? QStringLiteral("NACK") : QStringLiteral("ACK");
 }
 
-// Marks that concern the whole transaction; they stand on its first row.
-QStringList transactionMarks(const zel::Transaction &t)
+// The window's words for the library's marks.
+QString markText(zel::Mark mark)
 {
-    const bool anyByte = std::any_of(t.segments.begin(), t.segments.end(), [](const zel::Segment &s) {
-        return s.hasAddress || !s.data.empty();
-    });
+    switch (mark) {
+    case zel::Mark::Incomplete:
+        return QStringLiteral("niepełna: bez Start");
+    case zel::Mark::NoStop:
+        return QStringLiteral("bez Stop");
+    case zel::Mark::NoDevice:
+        return QStringLiteral("brak odpowiedzi urządzenia");
+    case zel::Mark::DataNack:
+        return QStringLiteral("Nack w danych");
+    case zel::Mark::BufferFull:
+        return QStringLiteral("pełny bufor");
+    }
+    return QString();
+}
+
+// Marks of the whole transaction stand on its first row; the ones that
+// belong to a segment stand on that segment's row.
+QStringList transactionMarkTexts(const zel::Transaction &t)
+{
     QStringList marks;
-    // A lone "Buffer Full" between transactions is no truncated transfer.
-    if (!t.started && (anyByte || t.stopped))
-        marks << QStringLiteral("niepełna: bez Start");
-    if (t.started && !t.stopped)
-        marks << QStringLiteral("bez Stop");
-    if (t.bufferFull)
-        marks << QStringLiteral("pełny bufor");
+    for (const zel::Mark m : zel::transactionMarks(t)) {
+        if (m != zel::Mark::NoDevice && m != zel::Mark::DataNack)
+            marks << markText(m);
+    }
     return marks;
 }
 
-// The table's cells, row by row: Nr, Adres, Kierunek, Dane, Potwierdzenia,
-// Uwagi.
-QList<QStringList> rowsFor(std::span<const uint8_t, zel::dump::Size> bytes)
+QStringList segmentMarkTexts(const zel::Segment &s)
 {
-    const zel::Grouping g = zel::groupTransactions(zel::decodeEvents(bytes));
-    QList<QStringList> rows;
-    for (const zel::Transaction &t : g.transactions) {
-        const QStringList marks = transactionMarks(t);
-        for (size_t i = 0; i < t.segments.size(); ++i) {
-            const zel::Segment &s = t.segments[i];
-            QStringList data, acks;
-            if (s.hasAddress)
-                acks << ack(s.addressNack);
-            for (const zel::BusEvent &e : s.data) {
-                data << hexByte(e.value);
-                acks << ack(e.nack);
-            }
-            QStringList rowMarks = i == 0 ? marks : QStringList();
-            if (s.hasAddress && s.addressNack)
-                rowMarks << QStringLiteral("brak odpowiedzi urządzenia");
-            rows.append({QString::number(t.number),
-                         s.hasAddress ? QStringLiteral("0x") + hexByte(s.address()) : QString(),
-                         s.hasAddress ? (s.read() ? QStringLiteral("odczyt") : QStringLiteral("zapis")) : QString(),
-                         data.join(QLatin1Char(' ')), acks.join(QLatin1Char(' ')),
-                         rowMarks.join(QStringLiteral(", "))});
-        }
+    QStringList marks;
+    if (zel::noDeviceAnswered(s))
+        marks << markText(zel::Mark::NoDevice);
+    if (zel::dataNack(s))
+        marks << markText(zel::Mark::DataNack);
+    return marks;
+}
+
+QString conditionCaption(const zel::CaptureCondition &c)
+{
+    using Kind = zel::CaptureCondition::Kind;
+    switch (c.kind) {
+    case Kind::Nack:
+        return markText(zel::Mark::DataNack);
+    case Kind::NoDevice:
+        return markText(zel::Mark::NoDevice);
+    case Kind::NoStop:
+        return markText(zel::Mark::NoStop);
+    case Kind::BufferFull:
+        return markText(zel::Mark::BufferFull);
+    case Kind::CrcError:
+        return QStringLiteral("CRC Error");
+    case Kind::Address:
+        return QStringLiteral("adres 0x") + hexByte(c.address);
     }
-    return rows;
+    return QString();
 }
 
 } // namespace
@@ -74,29 +92,244 @@ TFormTransakcje::TFormTransakcje(QWidget *parent)
     : QWidget(parent, Qt::Window), ui(std::make_unique<Ui::TFormTransakcje>())
 {
     ui->setupUi(this);
+    ui->Podzial->setStretchFactor(0, 3);
+    ui->Podzial->setStretchFactor(1, 2);
+    ui->Adres->addItem(QStringLiteral("wszystkie"), -1);
+    fillStopMenu();
+
+    auto refilter = [this] {
+        if (!m_filling)
+            refill();
+    };
+    connect(ui->Adres, &QComboBox::currentIndexChanged, this, refilter);
+    connect(ui->Kierunek, &QComboBox::currentIndexChanged, this, refilter);
+    connect(ui->TylkoProblemy, &QCheckBox::toggled, this, refilter);
+    connect(ui->Tabela, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
+        if (const QTableWidgetItem *item = ui->Tabela->item(row, 0))
+            Q_EMIT eventChosen(item->data(Qt::UserRole).toInt());
+    });
+    connect(ui->Powtarzaj, &QCheckBox::toggled, this, &TFormTransakcje::repeatToggled);
+    connect(ui->ZapiszHistorie, &QPushButton::clicked, this, &TFormTransakcje::saveHistoryAsked);
 }
 
 TFormTransakcje::~TFormTransakcje() = default;
 
 void TFormTransakcje::showCapture(std::span<const uint8_t, zel::dump::Size> bytes)
 {
-    const QList<QStringList> rows = rowsFor(bytes);
+    std::copy(bytes.begin(), bytes.end(), m_bytes.begin());
+    refill();
+}
+
+zel::TransactionFilter TFormTransakcje::filter() const
+{
+    zel::TransactionFilter f;
+    if (const int a = ui->Adres->currentData().toInt(); a >= 0)
+        f.addresses.push_back(uint8_t(a));
+    static constexpr zel::Direction directions[] = {zel::Direction::Any, zel::Direction::Write, zel::Direction::Read};
+    f.direction = directions[std::clamp(ui->Kierunek->currentIndex(), 0, 2)];
+    f.problemsOnly = ui->TylkoProblemy->isChecked();
+    return f;
+}
+
+// Every address of this capture, and the chosen one even when this capture
+// lacks it, so that a filter holds through a run of captures.
+void TFormTransakcje::fillAddresses(const std::vector<uint8_t> &seen)
+{
+    const int chosen = ui->Adres->currentData().toInt();
+    std::vector<uint8_t> list = seen;
+    if (chosen >= 0 && std::find(list.begin(), list.end(), uint8_t(chosen)) == list.end())
+        list.push_back(uint8_t(chosen));
+    std::sort(list.begin(), list.end());
+    for (uint8_t a : seen) {
+        if (std::find(m_addressesSeen.begin(), m_addressesSeen.end(), a) == m_addressesSeen.end())
+            m_addressesSeen.push_back(a);
+    }
+    bool same = ui->Adres->count() == int(list.size()) + 1;
+    for (size_t k = 0; same && k < list.size(); ++k)
+        same = ui->Adres->itemData(int(k) + 1).toInt() == list[k];
+    if (same)
+        return;
+    ui->Adres->clear();
+    ui->Adres->addItem(QStringLiteral("wszystkie"), -1);
+    for (uint8_t a : list)
+        ui->Adres->addItem(QStringLiteral("0x") + hexByte(a), int(a));
+    ui->Adres->setCurrentIndex(std::max(0, ui->Adres->findData(chosen)));
+}
+
+void TFormTransakcje::refill()
+{
+    const std::vector<zel::BusEvent> events = zel::decodeEvents(m_bytes);
+    const zel::Grouping g = zel::groupTransactions(events);
+    const zel::CaptureSummary summary = zel::summarizeCapture(g, true);
+    m_filling = true;
+    fillAddresses(summary.addresses);
+    m_filling = false;
+
+    const std::vector<size_t> kept = zel::filterTransactions(g, filter());
+    m_shown = int(kept.size());
+    size_t rowCount = 0;
+    for (size_t k : kept)
+        rowCount += g.transactions[k].segments.size();
+
     QTableWidget *table = ui->Tabela;
     table->setUpdatesEnabled(false);
     table->clearContents();
-    table->setRowCount(int(rows.size()));
+    table->setRowCount(int(rowCount));
     constexpr int dataColumn = 3, widestData = 320;
-    for (int r = 0; r < rows.size(); ++r) {
-        for (int c = 0; c < rows[r].size(); ++c) {
-            auto *item = new QTableWidgetItem(rows[r][c]);
-            // A long transfer is cut in its cell; the tooltip holds it whole.
-            if (c == dataColumn)
-                item->setToolTip(rows[r][c]);
-            table->setItem(r, c, item);
+    int r = 0;
+    for (size_t k : kept) {
+        const zel::Transaction &t = g.transactions[k];
+        const QStringList marks = transactionMarkTexts(t);
+        for (size_t i = 0; i < t.segments.size(); ++i, ++r) {
+            const zel::Segment &s = t.segments[i];
+            QStringList data, acks;
+            if (s.hasAddress)
+                acks << ack(s.addressNack);
+            for (const zel::BusEvent &e : s.data) {
+                data << hexByte(e.value);
+                acks << ack(e.nack);
+            }
+            const QStringList rowMarks = (i == 0 ? marks : QStringList()) + segmentMarkTexts(s);
+            const QStringList cells{QString::number(t.number),
+                                    s.hasAddress ? QStringLiteral("0x") + hexByte(s.address()) : QString(),
+                                    s.hasAddress ? (s.read() ? QStringLiteral("odczyt") : QStringLiteral("zapis")) : QString(),
+                                    data.join(QLatin1Char(' ')), acks.join(QLatin1Char(' ')),
+                                    rowMarks.join(QStringLiteral(", "))};
+            // The row's first bus event: where a double click takes the event list.
+            int first = t.events.empty() ? -1 : int(t.events.front());
+            for (size_t e : t.events) {
+                if (g.segmentOf[e] == int(i)) {
+                    first = int(e);
+                    break;
+                }
+            }
+            for (int c = 0; c < cells.size(); ++c) {
+                auto *item = new QTableWidgetItem(cells[c]);
+                // A long transfer is cut in its cell; the tooltip holds it whole.
+                if (c == dataColumn)
+                    item->setToolTip(cells[c]);
+                if (c == 0)
+                    item->setData(Qt::UserRole, first);
+                table->setItem(r, c, item);
+            }
         }
     }
     table->resizeColumnsToContents();
     if (table->columnWidth(dataColumn) > widestData)
         table->setColumnWidth(dataColumn, widestData);
     table->setUpdatesEnabled(true);
+    ui->Licznik->setText(QStringLiteral("Transakcje: %1 z %2").arg(m_shown).arg(g.transactions.size()));
+}
+
+void TFormTransakcje::setHistoryModel(QAbstractItemModel *model)
+{
+    ui->Historia->setModel(model);
+    ui->Historia->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    ui->Historia->horizontalHeader()->setStretchLastSection(true);
+    // Rows of one height, so that a long history is not measured row by row.
+    ui->Historia->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    connect(ui->Historia->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current) {
+                if (current.isValid() && !m_filling)
+                    Q_EMIT historyChosen(current.row());
+            });
+    // A new capture at the end keeps the list at its end, unless the user
+    // scrolled back to look at an older one.
+    connect(model, &QAbstractItemModel::rowsInserted, this, [this] {
+        QScrollBar *bar = ui->Historia->verticalScrollBar();
+        if (bar->value() >= bar->maximum() - 1)
+            ui->Historia->scrollToBottom();
+    });
+}
+
+QTableView *TFormTransakcje::historyView() const
+{
+    return ui->Historia;
+}
+
+void TFormTransakcje::clearHistoryChoice()
+{
+    QItemSelectionModel *selection = ui->Historia->selectionModel();
+    if (!selection)
+        return;
+    m_filling = true;
+    selection->clearSelection();
+    selection->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+    m_filling = false;
+}
+
+void TFormTransakcje::setHistoryText(const QString &text)
+{
+    ui->HistoriaOpis->setText(text);
+}
+
+bool TFormTransakcje::repeating() const
+{
+    return ui->Powtarzaj->isChecked();
+}
+
+void TFormTransakcje::setRepeating(bool on)
+{
+    const QSignalBlocker quiet(ui->Powtarzaj);
+    ui->Powtarzaj->setChecked(on);
+}
+
+bool TFormTransakcje::startBeforeEach() const
+{
+    return ui->StartKazdy->isChecked();
+}
+
+int TFormTransakcje::pauseMs() const
+{
+    return ui->Przerwa->value();
+}
+
+std::vector<zel::CaptureCondition> TFormTransakcje::stopConditions() const
+{
+    return m_conditions;
+}
+
+void TFormTransakcje::setStopConditions(const std::vector<zel::CaptureCondition> &conditions)
+{
+    m_conditions = conditions;
+    ui->ZatrzymajGdy->setText(m_conditions.empty() ? QStringLiteral("Zatrzymaj gdy…")
+                                                   : QStringLiteral("Zatrzymaj gdy… (%1)").arg(m_conditions.size()));
+}
+
+// The menu is built anew each time it opens, from the conditions chosen and
+// the addresses seen so far.
+void TFormTransakcje::fillStopMenu()
+{
+    auto *menu = new QMenu(ui->ZatrzymajGdy);
+    ui->ZatrzymajGdy->setMenu(menu);
+    connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+        menu->clear();
+        using Kind = zel::CaptureCondition::Kind;
+        std::vector<zel::CaptureCondition> offered;
+        for (Kind k : {Kind::Nack, Kind::NoDevice, Kind::NoStop, Kind::BufferFull, Kind::CrcError})
+            offered.push_back({k, 0});
+        std::vector<uint8_t> addresses = m_addressesSeen;
+        for (const zel::CaptureCondition &c : m_conditions) {
+            if (c.kind == Kind::Address && std::find(addresses.begin(), addresses.end(), c.address) == addresses.end())
+                addresses.push_back(c.address);
+        }
+        std::sort(addresses.begin(), addresses.end());
+        for (uint8_t a : addresses)
+            offered.push_back({Kind::Address, a});
+        for (size_t k = 0; k < offered.size(); ++k) {
+            const zel::CaptureCondition c = offered[k];
+            if (k == 5) // the addresses seen
+                menu->addSeparator();
+            QAction *action = menu->addAction(conditionCaption(c));
+            action->setCheckable(true);
+            action->setChecked(std::find(m_conditions.begin(), m_conditions.end(), c) != m_conditions.end());
+            connect(action, &QAction::toggled, this, [this, c](bool on) {
+                std::vector<zel::CaptureCondition> now = m_conditions;
+                now.erase(std::remove(now.begin(), now.end(), c), now.end());
+                if (on)
+                    now.push_back(c);
+                setStopConditions(now);
+            });
+        }
+    });
 }

@@ -2,17 +2,24 @@
 #pragma once
 
 #include "analysis/dump.h"
+#include "analysis/filter.h"
 
 #include <QWidget>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <vector>
 
+class QAbstractItemModel;
+class QTableView;
 namespace Ui { class TFormTransakcje; }
 
 // "Transakcje": the bus events of one capture grouped into transactions, one
-// row per segment (a repeated start begins a new row of the same number).
-// Modeless; closing it only hides it.
+// row per segment (a repeated start begins a new row of the same number),
+// filtered by address, direction and problems; below them the repeat
+// controls and the session's history of captures. Modeless; closing it only
+// hides it.
 class TFormTransakcje : public QWidget {
     Q_OBJECT
 public:
@@ -22,6 +29,44 @@ public:
     // Replaces the table with the transactions of a capture.
     void showCapture(std::span<const uint8_t, zel::dump::Size> bytes);
 
+    // The filter the row above the table sets.
+    zel::TransactionFilter filter() const;
+    // Rows shown, and transactions kept out of all in the capture.
+    int shownTransactions() const { return m_shown; }
+
+    // The history list shows this model; its rows are captures.
+    void setHistoryModel(QAbstractItemModel *model);
+    QTableView *historyView() const;
+    // No capture of the history is chosen: a new one is shown.
+    void clearHistoryChoice();
+    // The line under the history: how many, how many dropped, why a repeat ended.
+    void setHistoryText(const QString &text);
+
+    // The repeat controls; the watch that runs the repeat reads them.
+    bool repeating() const;
+    void setRepeating(bool on); // without repeatToggled()
+    bool startBeforeEach() const;
+    int pauseMs() const;
+    std::vector<zel::CaptureCondition> stopConditions() const;
+    void setStopConditions(const std::vector<zel::CaptureCondition> &conditions);
+
+Q_SIGNALS:
+    // A double click on a transaction: the index of its first bus event in
+    // the event list.
+    void eventChosen(int eventIndex);
+    void historyChosen(int row);
+    void repeatToggled(bool on);
+    void saveHistoryAsked();
+
 private:
+    void refill();
+    void fillAddresses(const std::vector<uint8_t> &seen);
+    void fillStopMenu();
+
     std::unique_ptr<Ui::TFormTransakcje> ui;
+    std::array<uint8_t, zel::dump::Size> m_bytes{};
+    int m_shown = 0;
+    std::vector<uint8_t> m_addressesSeen; // every address of the session, for "Zatrzymaj gdy"
+    std::vector<zel::CaptureCondition> m_conditions;
+    bool m_filling = false;
 };

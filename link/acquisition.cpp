@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "link/acquisition.h"
 
+#include <QDateTime>
+
 #include <algorithm>
 #include <cstring>
 
@@ -35,6 +37,7 @@ void Acquisition::getI2C()
     // held up between the two steps.
     m_link.ReadAvailable(uint32_t(m_link.RxBuffer.size()));
     m_link.SendCommand(CmdGetI2C);
+    CommandTimeMs = QDateTime::currentMSecsSinceEpoch();
     CaptureCount = 0;
     CaptureBuffer.fill(0);
     Tag = 0;

@@ -43,6 +43,8 @@ public:
     QTimer Timer1;
     QTimer Timer2;
     int Tag = 0; // Timer2's phase counter
+    // When the last "Get I2C" went out: the host's UTC time in milliseconds.
+    qint64 CommandTimeMs = 0;
 
 Q_SIGNALS:
     void captureEnded();

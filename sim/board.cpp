@@ -2,9 +2,12 @@
 #include "board.h"
 
 #include "analysis/dump.h"
+#include "analysis/events.h"
+#include "analysis/transactions.h"
 #include "link/acquisition.h"
 
 #include <algorithm>
+#include <array>
 
 namespace zel::sim {
 
@@ -34,9 +37,39 @@ std::vector<uint8_t> replyStream(std::vector<uint8_t> reply, const Faults &fault
     return stream;
 }
 
-Board::Board(std::vector<uint8_t> reply, Faults faults, Clock::time_point now)
-    : m_stream(replyStream(std::move(reply), faults)), m_faults(faults)
+std::optional<std::vector<uint8_t>> withDataNack(std::vector<uint8_t> reply)
 {
+    std::array<uint8_t, dump::Size> d{};
+    std::copy_n(reply.begin(), std::min(reply.size(), d.size()), d.begin());
+    const Grouping g = groupTransactions(decodeEvents(d));
+    for (const Transaction &t : g.transactions) {
+        for (const Segment &s : t.segments) {
+            if (!s.hasAddress || s.read() || s.data.empty() || s.data.front().offset >= reply.size())
+                continue;
+            reply[s.data.front().offset] |= dump::NackBit;
+            if (reply.size() > dump::Checksum) {
+                d[s.data.front().offset] |= dump::NackBit;
+                reply[dump::Checksum] = dump::checksum(d);
+            }
+            return reply;
+        }
+    }
+    return std::nullopt;
+}
+
+Board::Board(std::vector<std::vector<uint8_t>> replies, Faults faults, Clock::time_point now)
+    : m_faults(faults)
+{
+    for (std::vector<uint8_t> &reply : replies) {
+        if (m_faults.nackEvery) {
+            // The checksum fault, if any, applies on top of the matching one.
+            m_nacked.push_back(replyStream(withDataNack(reply).value_or(reply), faults));
+        }
+        m_streams.push_back(replyStream(std::move(reply), faults));
+    }
+    if (m_streams.empty())
+        m_streams.emplace_back();
+    m_stream = m_streams.front();
     m_chunk.reserve(MaxChunk);
     if (m_faults.flood) {
         m_flooding = true;
@@ -70,6 +103,9 @@ void Board::beginNext(Clock::time_point now)
     m_requests.pop_front();
     m_replying = true;
     m_pos = 0;
+    const size_t turn = m_replyCount++;
+    const bool nacked = m_faults.nackEvery && (turn + 1) % m_faults.nackEvery == 0;
+    m_stream = (nacked ? m_nacked : m_streams)[turn % m_streams.size()];
     startLine(taken + m_faults.delay);
 }
 

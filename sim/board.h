@@ -24,7 +24,12 @@ struct Faults {
     bool flood = false;                        // 0, 1, ..., 255, 0, ... at full rate
     std::optional<std::chrono::milliseconds> floodFor; // flood only this long
     std::optional<size_t> vanishAfter;         // device goes away after this many bytes of a reply
+    size_t nackEvery = 0;                      // every n-th reply refuses its first written data byte
 };
+
+// The reply with a Nack on its first written data byte and the checksum
+// made to match, or nothing when no segment writes data.
+std::optional<std::vector<uint8_t>> withDataNack(std::vector<uint8_t> reply);
 
 // What goes on the line for one "Get I2C": the stray bytes, then the reply
 // with the checksum, length and extra-byte faults applied.
@@ -38,7 +43,8 @@ class Board {
 public:
     static constexpr std::chrono::microseconds CharTime{625};
 
-    Board(std::vector<uint8_t> reply, Faults faults, Clock::time_point now);
+    // The replies are answered in turn, the first again after the last.
+    Board(std::vector<std::vector<uint8_t>> replies, Faults faults, Clock::time_point now);
 
     // A byte from the tool. "Get I2C" received while a reply is going out is
     // answered after it, as a board busy sending takes its next command only
@@ -64,7 +70,10 @@ private:
     void startLine(Clock::time_point at);
     void finishIfDone(Clock::time_point now);
 
-    std::vector<uint8_t> m_stream;
+    std::vector<std::vector<uint8_t>> m_streams;  // as the line carries them
+    std::vector<std::vector<uint8_t>> m_nacked;   // the same, for --nack-every's turns
+    size_t m_replyCount = 0;
+    std::vector<uint8_t> m_stream; // the reply going out
     Faults m_faults;
     std::deque<Clock::time_point> m_requests;
     std::vector<size_t> m_finished;

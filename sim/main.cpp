@@ -53,7 +53,12 @@ constexpr char Description[] =
     "Scenario files hold one item a line ('#' starts a comment):\n"
     "  start | stop | full | byte HH [ack|nack] | pc N | r19 N | r20 N | r21 N\n"
     "HH is hexadecimal; N decimal or 0x-hexadecimal. Built-in scenarios:\n"
-    "eeprom (the default), temperature, scan.";
+    "eeprom (the default), temperature, scan.\n"
+    "\n"
+    "Several --scenario (or several --replay) options are answered in turn, one\n"
+    "a Get I2C, the first again after the last. --nack-every N puts a Nack on\n"
+    "the first written data byte of every N-th reply (the checksum matching),\n"
+    "as a device that refuses a byte now and then.";
 
 volatile sig_atomic_t g_stop = 0;
 
@@ -198,8 +203,9 @@ int main(int argc, char *argv[])
     parser.addOptions({
         {QStringLiteral("port"), QStringLiteral("Publish the link as ports/COM<n> beside this executable (default 1)."), QStringLiteral("n"), QStringLiteral("1")},
         {QStringLiteral("link"), QStringLiteral("Publish the link at <path> instead."), QStringLiteral("path")},
-        {QStringLiteral("scenario"), QStringLiteral("Built-in scenario name or scenario file (default eeprom)."), QStringLiteral("name|file"), QStringLiteral("eeprom")},
-        {QStringLiteral("replay"), QStringLiteral("Answer Get I2C with the raw bytes of <file> (a saved conversation) instead of a scenario."), QStringLiteral("file")},
+        {QStringLiteral("scenario"), QStringLiteral("Built-in scenario name or scenario file (default eeprom); several are answered in turn."), QStringLiteral("name|file"), QStringLiteral("eeprom")},
+        {QStringLiteral("replay"), QStringLiteral("Answer Get I2C with the raw bytes of <file> (a saved conversation) instead of a scenario; several are answered in turn."), QStringLiteral("file")},
+        {QStringLiteral("nack-every"), QStringLiteral("Put a Nack on the first written data byte of every <n>-th reply."), QStringLiteral("n")},
         {QStringLiteral("write-dump"), QStringLiteral("Write what one Get I2C would receive, faults applied, to <file> (- for standard output) and exit."), QStringLiteral("file")},
         {QStringLiteral("silent"), QStringLiteral("Never answer.")},
         {QStringLiteral("delay"), QStringLiteral("Begin each reply <ms> milliseconds after its command."), QStringLiteral("ms")},
@@ -258,9 +264,24 @@ int main(int argc, char *argv[])
         faults.floodFor = std::chrono::milliseconds(qint64(seconds * 1000));
     }
 
-    const std::vector<uint8_t> reply = parser.isSet(QStringLiteral("replay"))
-        ? replayReply(parser.value(QStringLiteral("replay")))
-        : scenarioReply(parser.value(QStringLiteral("scenario")));
+    std::vector<std::vector<uint8_t>> replies;
+    if (parser.isSet(QStringLiteral("replay"))) {
+        for (const QString &file : parser.values(QStringLiteral("replay")))
+            replies.push_back(replayReply(file));
+    } else {
+        for (const QString &name : parser.values(QStringLiteral("scenario")))
+            replies.push_back(scenarioReply(name));
+    }
+    if (parser.isSet(QStringLiteral("nack-every"))) {
+        faults.nackEvery = countOption(parser, QStringLiteral("nack-every"));
+        if (faults.nackEvery == 0)
+            die(2, QStringLiteral("--nack-every wants a number of replies from 1 up"));
+        for (const std::vector<uint8_t> &reply : replies) {
+            if (!withDataNack(reply))
+                die(2, QStringLiteral("--nack-every: a reply writes no data byte that could be refused; choose a scenario that writes (eeprom)"));
+        }
+    }
+    const std::vector<uint8_t> &reply = replies.front();
 
     if (parser.isSet(QStringLiteral("write-dump"))) {
         const QString target = parser.value(QStringLiteral("write-dump"));
@@ -313,7 +334,7 @@ int main(int argc, char *argv[])
     publishLink(link, term.slavePath);
     say("ready %s", term.slavePath.constData());
 
-    Board board(reply, faults, Clock::now());
+    Board board(replies, faults, Clock::now());
     bool writeBlocked = false;
     int status = 0;
     while (!g_stop) {

@@ -4,7 +4,9 @@
 // exclusivity and timing as a click on "Get I2C"; the decode goes to standard
 // output through the renderer every front end shares.
 
+#include "analysis/capturehistory.h"
 #include "analysis/decoder.h"
+#include "analysis/filter.h"
 #include "analysis/formats.h"
 #include "app/config.h"
 #include "app/quitsignals.h"
@@ -15,6 +17,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
 #include <QRegularExpression>
 #include <QTimer>
 
@@ -24,6 +27,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstring>
+#include <deque>
 #include <span>
 #include <utility>
 #include <unistd.h>
@@ -54,6 +58,25 @@ constexpr char Description[] =
     "(a name without an extension gets -001 at its end). Each capture of a run\n"
     "has a name of its own; a file left from an earlier run is replaced.\n"
     "\n"
+    "Every capture carries its number in the run (from 1) and the host's time\n"
+    "when its \"Get I2C\" went out (UTC, milliseconds): json gives them as the\n"
+    "object's first keys \"capture\" and \"time\", csv as two leading columns\n"
+    "capture,time; with --repeat other than 1, text and transactions put a line\n"
+    "\"# capture N  TIME  VERDICT\" before each capture.\n"
+    "\n"
+    "--address LIST, --direction read|write and --problems keep only the\n"
+    "matching transactions in transactions, csv and json (the rows and objects\n"
+    "of those transactions). --problems keeps the ones without Start or Stop,\n"
+    "where no device answered, with a Nack on a written byte or on a read byte\n"
+    "other than the last, or with \"Buffer Full\".\n"
+    "\n"
+    "--until CONDITION (repeatable, any one stops) captures until a capture\n"
+    "matches, prints and saves that one like the others and ends with status 0;\n"
+    "with --repeat N it ends with status 1 after N captures without a match.\n"
+    "Conditions: nack (a Nack --problems counts), no-device, no-stop,\n"
+    "buffer-full, crc-error, address=0xNN (that address appears).\n"
+    "Without --repeat, --until goes on until a match. --keep N keeps only the last N numbered files of --output on disk.\n"
+    "\n"
     "Ctrl+C (SIGINT, also SIGTERM or SIGHUP) once: the capture under way ends\n"
     "as usual, is printed and saved, and the program ends (during a pause of\n"
     "--interval it ends at once). A second one ends it at once: the capture\n"
@@ -61,7 +84,7 @@ constexpr char Description[] =
     "released.\n"
     "\n"
     "Exit status: 0 when every capture said \"CRC Ok\", 1 when one said\n"
-    "\"CRC Error\", 2 on a port or file failure, wrong arguments, or a capture\n"
+    "\"CRC Error\" (with --until: 0 on a match, 1 without one), 2 on a port or file failure, wrong arguments, or a capture\n"
     "dropped by a second Ctrl+C. Messages on standard error name the cause and\n"
     "the fix.";
 
@@ -154,13 +177,35 @@ struct Settings {
     QString output;
     qint64 repeat = 1; // 0: until interrupted
     int intervalMs = 0;
+    std::vector<CaptureCondition> until; // any one ends the run
+    qint64 keep = 0;                     // numbered files kept on disk; 0: all
+};
+
+// Files of a run beyond the last `keep` are removed as new ones arrive.
+class KeptFiles {
+public:
+    explicit KeptFiles(qint64 keep) : m_keep(keep) {}
+    void saved(const QString &name)
+    {
+        if (m_keep <= 0)
+            return;
+        m_names.push_back(name);
+        while (qint64(m_names.size()) > m_keep) {
+            ::unlink(QFile::encodeName(m_names.front()).constData());
+            m_names.pop_front();
+        }
+    }
+
+private:
+    qint64 m_keep;
+    std::deque<QString> m_names;
 };
 
 // One run: the captures one after another, each printed and saved as it ends.
 class CaptureRun {
 public:
     CaptureRun(PortLink &link, QString device, const Settings &settings, QuitSignals &quit)
-        : m_link(link), m_device(std::move(device)), m_settings(settings), m_acquisition(link)
+        : m_link(link), m_device(std::move(device)), m_settings(settings), m_acquisition(link), m_kept(settings.keep)
     {
         m_pause.setSingleShot(true);
         m_pause.setTimerType(Qt::PreciseTimer);
@@ -220,7 +265,11 @@ private:
             return;
         }
         const std::span<const uint8_t, dump::Size> dumpBytes(m_acquisition.CaptureBuffer.data(), dump::Size);
-        if (const int err = writeOut(decorated(renderDump(m_settings.format, dumpBytes, m_settings.render)))) {
+        const CaptureRecord record = makeCaptureRecord(
+            m_done + 1, m_acquisition.CommandTimeMs, std::span<const uint8_t>(m_acquisition.CaptureBuffer.data(), m_acquisition.CaptureCount));
+        const QByteArray text = stampCapture(m_settings.format, renderDump(m_settings.format, dumpBytes, m_settings.render),
+                                             record, m_settings.repeat != 1);
+        if (const int err = writeOut(decorated(text))) {
             complain(QStringLiteral("cannot write the decode to standard output: %1.\n"
                                     "Check where standard output goes (a full disk, a reader that ended).")
                          .arg(QString::fromLocal8Bit(std::strerror(err))));
@@ -237,15 +286,31 @@ private:
                 finish(2);
                 return;
             }
+            m_kept.saved(name);
         }
-        if (!decodeDump(dumpBytes).crcOk)
-            m_status = 1;
         ++m_done;
+        if (!m_settings.until.empty()) {
+            if (endsOnCondition(dumpBytes))
+                return;
+        } else if (!record.crcOk) {
+            m_status = 1;
+        }
         if ((m_settings.repeat != 0 && m_done >= m_settings.repeat) || m_signalCount > 0) {
             finish(m_status);
             return;
         }
         m_pause.start(m_settings.intervalMs);
+    }
+
+    // --until: a match ends the run with 0; a run that ends without one, 1.
+    bool endsOnCondition(std::span<const uint8_t, dump::Size> dumpBytes)
+    {
+        if (summarizeCapture(dumpBytes).matchesAny(m_settings.until)) {
+            finish(0);
+            return true;
+        }
+        m_status = 1;
+        return false;
     }
 
     // One capture's text as it stands among the others of the run.
@@ -273,6 +338,7 @@ private:
     QString m_device;
     Settings m_settings;
     Acquisition m_acquisition;
+    KeptFiles m_kept;
     QTimer m_pause;
     QMetaObject::Connection m_signals;
     int m_width = 3;
@@ -281,6 +347,52 @@ private:
     int m_signalCount = 0;
     bool m_capturing = false;
 };
+
+struct WatchOptions {
+    QCommandLineOption address{QStringLiteral("address"),
+        QStringLiteral("transactions, csv, json: only transactions with one of these 7-bit addresses (0x50,0x68)."),
+        QStringLiteral("list")};
+    QCommandLineOption direction{QStringLiteral("direction"),
+        QStringLiteral("transactions, csv, json: only transactions that read, or write."), QStringLiteral("read|write")};
+    QCommandLineOption problems{QStringLiteral("problems"),
+        QStringLiteral("transactions, csv, json: only transactions with a problem (no Start, no Stop, no device, a Nack, Buffer Full).")};
+    QCommandLineOption until{QStringLiteral("until"),
+        QStringLiteral("Capture until a capture matches <condition> (repeatable, any one stops): nack, no-device, no-stop, buffer-full, crc-error, address=0xNN."),
+        QStringLiteral("condition")};
+    QCommandLineOption keep{QStringLiteral("keep"),
+        QStringLiteral("Keep only the last <n> numbered files of --output on disk."), QStringLiteral("n")};
+};
+
+// The filter, the stop conditions and --keep into settings; an error text
+// for the user, or nothing.
+QString takeWatchOptions(const QCommandLineParser &parser, const WatchOptions &o, Settings &settings)
+{
+    const bool filtering = parser.isSet(o.address) || parser.isSet(o.direction) || parser.isSet(o.problems);
+    if (filtering && !formatFilters(settings.format))
+        return QStringLiteral("--address, --direction and --problems go with --format transactions, csv or json only.");
+    const QString addresses = parser.value(o.address), direction = parser.value(o.direction);
+    QString error;
+    const auto filter = filterFromArguments(parser.isSet(o.address) ? &addresses : nullptr,
+                                            parser.isSet(o.direction) ? &direction : nullptr, parser.isSet(o.problems), &error);
+    if (!filter)
+        return error;
+    settings.render.filter = *filter;
+    for (const QString &text : parser.values(o.until)) {
+        const auto condition = conditionFromText(text, &error);
+        if (!condition)
+            return QStringLiteral("--until: %1.").arg(error);
+        settings.until.push_back(*condition);
+    }
+    if (parser.isSet(o.keep)) {
+        bool ok = false;
+        settings.keep = parser.value(o.keep).toLongLong(&ok);
+        if (!ok || settings.keep < 1)
+            return QStringLiteral("--keep wants a number of files from 1 up, not '%1'.").arg(parser.value(o.keep));
+        if (!parser.isSet(QStringLiteral("output")))
+            return QStringLiteral("--keep limits the files of --output: name them with --output.");
+    }
+    return QString();
+}
 
 int usageError(const QString &text)
 {
@@ -327,6 +439,9 @@ int main(int argc, char *argv[])
         QStringLiteral("Show how COM1 to COM32 are mapped and which serial devices exist, then end."));
     parser.addOptions({portOption, startOption, outputOption, formatOption, busRateOption, repeatOption,
                        intervalOption, listOption});
+    const WatchOptions watchOptions;
+    parser.addOptions({watchOptions.address, watchOptions.direction, watchOptions.problems, watchOptions.until,
+                       watchOptions.keep});
 
     if (!parser.parse(QCoreApplication::arguments()))
         return usageError(parser.errorText());
@@ -376,6 +491,14 @@ int main(int argc, char *argv[])
     settings.output = parser.value(outputOption);
     if (parser.isSet(outputOption) && settings.output.isEmpty())
         return usageError(QStringLiteral("--output wants a file name."));
+    if (const QString error = takeWatchOptions(parser, watchOptions, settings); !error.isEmpty())
+        return usageError(error);
+    // A run that waits for a condition goes on until it comes, unless told
+    // how many captures to try.
+    if (!settings.until.empty() && !parser.isSet(repeatOption))
+        settings.repeat = 0;
+    if (settings.format == OutputFormat::Vcd && settings.repeat != 1)
+        return usageError(QStringLiteral("a VCD holds one capture: use --until with another format, or save the captures with --output and convert each one."));
 
     // The port: as named, or from Config.ini as the window reads it.
     uint8_t number = 0;

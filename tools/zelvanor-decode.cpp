@@ -42,7 +42,10 @@ constexpr char Description[] =
     "                offset,event,value,ack,transaction,address,direction\n"
     "  json          one object: programCounter, listingLine, r19, r20, r21,\n"
     "                checksum, verdict, events, transactions\n"
-    "  vcd           a Value Change Dump of SCL and SDA rebuilt at --bus-rate";
+    "  vcd           a Value Change Dump of SCL and SDA rebuilt at --bus-rate\n"
+    "\n"
+    "--address, --direction and --problems keep only the matching transactions\n"
+    "in transactions, csv and json: the lines, rows and objects of those.";
 
 constexpr char ExitStatus[] =
     "\n"
@@ -94,6 +97,25 @@ int writeOrFail(const QByteArray &bytes, int status)
     return status;
 }
 
+// --address, --direction and --problems; an error text, or nothing.
+QString takeFilter(const QCommandLineParser &parser, const QCommandLineOption &address, const QCommandLineOption &direction,
+                   const QCommandLineOption &problems, zel::OutputFormat format, zel::TransactionFilter &filter)
+{
+    const bool filtering = parser.isSet(address) || parser.isSet(direction) || parser.isSet(problems);
+    if (!filtering)
+        return QString();
+    if (!zel::formatFilters(format))
+        return QStringLiteral("--address, --direction and --problems go with --format transactions, csv or json only.");
+    const QString addresses = parser.value(address), way = parser.value(direction);
+    QString error;
+    const auto f = zel::filterFromArguments(parser.isSet(address) ? &addresses : nullptr,
+                                            parser.isSet(direction) ? &way : nullptr, parser.isSet(problems), &error);
+    if (!f)
+        return error;
+    filter = *f;
+    return QString();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -120,9 +142,17 @@ int main(int argc, char **argv)
                                      QStringLiteral("vcd: nominal SCL frequency, %1 (default 100000).")
                                          .arg(QLatin1String(zel::BusRateRule)),
                                      QStringLiteral("hz"));
+    const QCommandLineOption address(QStringLiteral("address"),
+                                     QStringLiteral("transactions, csv, json: only transactions with one of these 7-bit addresses (0x50,0x68)."),
+                                     QStringLiteral("list"));
+    const QCommandLineOption direction(QStringLiteral("direction"),
+                                       QStringLiteral("transactions, csv, json: only transactions that read, or write."),
+                                       QStringLiteral("read|write"));
+    const QCommandLineOption problems(QStringLiteral("problems"),
+                                      QStringLiteral("transactions, csv, json: only transactions with a problem (no Start, no Stop, no device answered, a Nack on a written byte or a read byte other than the last, Buffer Full)."));
     QCommandLineParser parser;
     parser.setApplicationDescription(QString::fromLatin1(Description));
-    parser.addOptions({help, version, format, listing, all, busRate});
+    parser.addOptions({help, version, format, listing, all, busRate, address, direction, problems});
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The conversation file, or - for standard input."));
 
     if (!parser.parse(arguments)) {
@@ -165,6 +195,9 @@ int main(int argc, char **argv)
         }
         options.busRate = *rate;
     }
+
+    if (const QString error = takeFilter(parser, address, direction, problems, *chosen, options.filter); !error.isEmpty())
+        return fail(error);
 
     const QStringList files = parser.positionalArguments();
     if (files.isEmpty())

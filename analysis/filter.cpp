@@ -1,0 +1,260 @@
+// SPDX-License-Identifier: MIT
+#include "analysis/filter.h"
+
+#include "analysis/events.h"
+
+#include <QStringList>
+
+#include <algorithm>
+
+namespace zel {
+
+bool dataNack(const Segment &segment, size_t index)
+{
+    if (index >= segment.data.size() || !segment.data[index].nack)
+        return false;
+    const bool written = segment.hasAddress && !segment.read();
+    return written || index + 1 < segment.data.size();
+}
+
+bool dataNack(const Segment &segment)
+{
+    for (size_t k = 0; k < segment.data.size(); ++k) {
+        if (dataNack(segment, k))
+            return true;
+    }
+    return false;
+}
+
+bool dataNack(const Transaction &transaction)
+{
+    return std::any_of(transaction.segments.begin(), transaction.segments.end(),
+                       [](const Segment &s) { return dataNack(s); });
+}
+
+std::vector<Mark> transactionMarks(const Transaction &t)
+{
+    std::vector<Mark> marks;
+    if (t.incomplete())
+        marks.push_back(Mark::Incomplete);
+    if (t.noStop())
+        marks.push_back(Mark::NoStop);
+    if (t.noDeviceAnswered())
+        marks.push_back(Mark::NoDevice);
+    if (dataNack(t))
+        marks.push_back(Mark::DataNack);
+    if (t.bufferFull)
+        marks.push_back(Mark::BufferFull);
+    return marks;
+}
+
+bool isProblem(const Transaction &t)
+{
+    return t.incomplete() || t.noStop() || t.noDeviceAnswered() || t.bufferFull || dataNack(t);
+}
+
+bool TransactionFilter::matches(const Transaction &t) const
+{
+    if (problemsOnly && !isProblem(t))
+        return false;
+    if (addresses.empty() && direction == Direction::Any)
+        return true;
+    return std::any_of(t.segments.begin(), t.segments.end(), [this](const Segment &s) {
+        if (!s.hasAddress)
+            return false;
+        if (direction != Direction::Any && s.read() != (direction == Direction::Read))
+            return false;
+        return addresses.empty() || std::find(addresses.begin(), addresses.end(), s.address()) != addresses.end();
+    });
+}
+
+std::vector<size_t> filterTransactions(const Grouping &grouping, const TransactionFilter &filter)
+{
+    std::vector<size_t> kept;
+    kept.reserve(grouping.transactions.size());
+    for (size_t k = 0; k < grouping.transactions.size(); ++k) {
+        if (filter.matches(grouping.transactions[k]))
+            kept.push_back(k);
+    }
+    return kept;
+}
+
+namespace {
+
+std::optional<uint8_t> addressFromText(QStringView text)
+{
+    text = text.trimmed();
+    bool ok = false;
+    uint value = 0;
+    if (text.startsWith(u"0x", Qt::CaseInsensitive))
+        value = text.mid(2).toUInt(&ok, 16);
+    else
+        value = text.toUInt(&ok, 10);
+    // toUInt takes a sign and blanks that an address never has.
+    if (!ok || value > 0x7F || text.contains(u'+') || text.contains(u' '))
+        return std::nullopt;
+    return uint8_t(value);
+}
+
+} // namespace
+
+std::optional<std::vector<uint8_t>> addressListFromText(QStringView text, QString *error)
+{
+    std::vector<uint8_t> list;
+    for (QStringView part : text.split(u',')) {
+        const std::optional<uint8_t> a = addressFromText(part);
+        if (!a) {
+            if (error) {
+                *error = QStringLiteral("'%1' is not a 7-bit address: give 0x00 to 0x7F (or 0 to 127), "
+                                        "several separated by commas, for example 0x50,0x68")
+                             .arg(part.toString());
+            }
+            return std::nullopt;
+        }
+        if (std::find(list.begin(), list.end(), *a) == list.end())
+            list.push_back(*a);
+    }
+    return list;
+}
+
+std::optional<Direction> directionFromName(QStringView name)
+{
+    if (name == u"read")
+        return Direction::Read;
+    if (name == u"write")
+        return Direction::Write;
+    return std::nullopt;
+}
+
+std::optional<TransactionFilter> filterFromArguments(const QString *addresses, const QString *direction,
+                                                     bool problemsOnly, QString *error)
+{
+    TransactionFilter f;
+    f.problemsOnly = problemsOnly;
+    if (addresses) {
+        QString why;
+        const auto list = addressListFromText(*addresses, &why);
+        if (!list) {
+            if (error)
+                *error = QStringLiteral("--address: ") + why + QLatin1Char('.');
+            return std::nullopt;
+        }
+        f.addresses = *list;
+    }
+    if (direction) {
+        const auto d = directionFromName(*direction);
+        if (!d) {
+            if (error)
+                *error = QStringLiteral("--direction '%1': choose read or write.").arg(*direction);
+            return std::nullopt;
+        }
+        f.direction = *d;
+    }
+    return f;
+}
+
+const char ConditionRule[] = "nack, no-device, no-stop, buffer-full, crc-error or address=0xNN";
+
+std::optional<CaptureCondition> conditionFromText(QStringView text, QString *error)
+{
+    using Kind = CaptureCondition::Kind;
+    static const struct {
+        const char16_t *name;
+        Kind kind;
+    } names[] = {{u"nack", Kind::Nack},
+                 {u"no-device", Kind::NoDevice},
+                 {u"no-stop", Kind::NoStop},
+                 {u"buffer-full", Kind::BufferFull},
+                 {u"crc-error", Kind::CrcError}};
+    for (const auto &n : names) {
+        if (text == n.name)
+            return CaptureCondition{n.kind, 0};
+    }
+    if (text.startsWith(u"address=")) {
+        if (const std::optional<uint8_t> a = addressFromText(text.mid(8)); a && !text.mid(8).isEmpty())
+            return CaptureCondition{Kind::Address, *a};
+        if (error) {
+            *error = QStringLiteral("'%1' names no 7-bit address: give address=0x00 to address=0x7F")
+                         .arg(text.toString());
+        }
+        return std::nullopt;
+    }
+    if (error)
+        *error = QStringLiteral("no condition '%1': choose %2").arg(text.toString(), QLatin1String(ConditionRule));
+    return std::nullopt;
+}
+
+QString conditionText(const CaptureCondition &c)
+{
+    switch (c.kind) {
+    case CaptureCondition::Kind::Nack:
+        return QStringLiteral("nack");
+    case CaptureCondition::Kind::NoDevice:
+        return QStringLiteral("no-device");
+    case CaptureCondition::Kind::NoStop:
+        return QStringLiteral("no-stop");
+    case CaptureCondition::Kind::BufferFull:
+        return QStringLiteral("buffer-full");
+    case CaptureCondition::Kind::CrcError:
+        return QStringLiteral("crc-error");
+    case CaptureCondition::Kind::Address:
+        return QStringLiteral("address=0x") + QStringLiteral("%1").arg(c.address, 2, 16, QLatin1Char('0')).toUpper();
+    }
+    return QString();
+}
+
+bool CaptureSummary::matches(const CaptureCondition &c) const
+{
+    switch (c.kind) {
+    case CaptureCondition::Kind::Nack:
+        return nack;
+    case CaptureCondition::Kind::NoDevice:
+        return noDevice;
+    case CaptureCondition::Kind::NoStop:
+        return noStop;
+    case CaptureCondition::Kind::BufferFull:
+        return bufferFull;
+    case CaptureCondition::Kind::CrcError:
+        return !crcOk;
+    case CaptureCondition::Kind::Address:
+        return std::binary_search(addresses.begin(), addresses.end(), c.address);
+    }
+    return false;
+}
+
+bool CaptureSummary::matchesAny(std::span<const CaptureCondition> conditions) const
+{
+    return std::any_of(conditions.begin(), conditions.end(), [this](const CaptureCondition &c) { return matches(c); });
+}
+
+CaptureSummary summarizeCapture(const Grouping &grouping, bool crcOk)
+{
+    CaptureSummary s;
+    s.crcOk = crcOk;
+    s.transactions = int(grouping.transactions.size());
+    bool seen[128] = {};
+    for (const Transaction &t : grouping.transactions) {
+        if (isProblem(t))
+            ++s.problems;
+        s.nack = s.nack || dataNack(t);
+        s.noDevice = s.noDevice || t.noDeviceAnswered();
+        s.noStop = s.noStop || t.noStop();
+        s.bufferFull = s.bufferFull || t.bufferFull;
+        for (const Segment &g : t.segments) {
+            if (g.hasAddress)
+                seen[g.address()] = true;
+        }
+    }
+    for (uint8_t a = 0; a < 128; ++a) {
+        if (seen[a])
+            s.addresses.push_back(a);
+    }
+    return s;
+}
+
+CaptureSummary summarizeCapture(std::span<const uint8_t, dump::Size> bytes)
+{
+    return summarizeCapture(groupTransactions(decodeEvents(bytes)), dump::checksum(bytes) == bytes[dump::Checksum]);
+}
+
+} // namespace zel

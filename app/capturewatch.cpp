@@ -1,0 +1,167 @@
+// SPDX-License-Identifier: MIT
+#include "app/capturewatch.h"
+
+#include "app/capturemenu.h"
+#include "app/transactionswindow.h"
+#include "app/unit1.h"
+
+#include <QShortcut>
+
+namespace zel {
+
+CaptureWatch::CaptureWatch(TForm1 &form, CaptureMenu &menu)
+    : QObject(&form),
+      m_form(form),
+      m_menu(menu),
+      m_model(this),
+      m_saveDialog(&form, FileNameDialog::Mode::Save, QStringLiteral("Zapisz historię"))
+{
+    m_pause.setSingleShot(true);
+    m_pause.setTimerType(Qt::PreciseTimer);
+    connect(&m_pause, &QTimer::timeout, this, &CaptureWatch::next);
+    connect(&form.Acquisition, &Acquisition::captureEnded, this, &CaptureWatch::captureEnded);
+    // A file the user opened ends a repeat: its capture must not be replaced
+    // by the next one a moment later.
+    connect(&menu, &CaptureMenu::captureReplaced, this, [this] { setRepeating(false); });
+    auto *repeat = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_R), &form);
+    connect(repeat, &QShortcut::activated, this, &CaptureWatch::toggleRepeating);
+}
+
+void CaptureWatch::attach(TFormTransakcje *window)
+{
+    m_window = window;
+    window->setStopConditions(m_conditions);
+    window->setRepeating(m_repeating);
+    window->setHistoryModel(&m_model);
+    connect(window, &TFormTransakcje::repeatToggled, this, &CaptureWatch::setRepeating);
+    connect(window, &TFormTransakcje::historyChosen, this, &CaptureWatch::showFromHistory);
+    connect(window, &TFormTransakcje::saveHistoryAsked, this, &CaptureWatch::saveHistoryAsked);
+    auto *repeat = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_R), window);
+    connect(repeat, &QShortcut::activated, this, &CaptureWatch::toggleRepeating);
+    updateText();
+}
+
+bool CaptureWatch::startBeforeEach() const
+{
+    return m_window && m_window->startBeforeEach();
+}
+
+int CaptureWatch::pauseMs() const
+{
+    return m_window ? m_window->pauseMs() : 0;
+}
+
+std::vector<CaptureCondition> CaptureWatch::conditions() const
+{
+    return m_window ? m_window->stopConditions() : m_conditions;
+}
+
+void CaptureWatch::setRepeating(bool on)
+{
+    if (m_window)
+        m_window->setRepeating(on);
+    if (on == m_repeating)
+        return;
+    m_repeating = on;
+    if (!on) {
+        // The acquisition under way ends and shows as usual; no other follows.
+        m_pause.stop();
+        updateText();
+        return;
+    }
+    m_stopText.clear();
+    updateText();
+    const Acquisition::Phase phase = m_form.Acquisition.phase();
+    if (phase == Acquisition::Phase::Idle || phase == Acquisition::Phase::Done)
+        next();
+}
+
+void CaptureWatch::next()
+{
+    if (!m_repeating)
+        return;
+    // A port that is gone and does not come back is reported once, by the
+    // reopen, and ends the repeat.
+    if (!m_form.ReopenIfGone()) {
+        m_stopText = QStringLiteral("Powtarzanie przerwane: port niedostępny");
+        setRepeating(false);
+        return;
+    }
+    if (startBeforeEach())
+        m_form.Acquisition.start();
+    m_form.Acquisition.getI2C();
+}
+
+void CaptureWatch::captureEnded()
+{
+    Acquisition &a = m_form.Acquisition;
+    if (!m_form.Link.wentAway()) {
+        const CaptureRecord &record = m_model.add(makeCaptureRecord(
+            ++m_number, a.CommandTimeMs, std::span<const uint8_t>(a.CaptureBuffer.data(), a.CaptureCount)));
+        // The new capture is the one shown now, not the one chosen before.
+        if (m_window)
+            m_window->clearHistoryChoice();
+        if (m_repeating) {
+            const std::vector<CaptureCondition> stopOn = conditions();
+            const std::array<uint8_t, dump::Size> d = record.dumpBytes();
+            if (!stopOn.empty() && summarizeCapture(d).matchesAny(stopOn)) {
+                m_stopText = QStringLiteral("Zatrzymano na nr %1").arg(record.number);
+                setRepeating(false);
+                m_form.show();
+                m_form.raise();
+                if (m_window) {
+                    m_window->show();
+                    m_window->raise();
+                    m_window->activateWindow();
+                } else {
+                    m_form.activateWindow();
+                }
+                Q_EMIT stoppedOnMatch(record.number);
+                return;
+            }
+        }
+        updateText();
+    }
+    if (m_repeating)
+        m_pause.start(pauseMs());
+}
+
+void CaptureWatch::updateText()
+{
+    if (!m_window)
+        return;
+    const CaptureHistory &h = m_model.history();
+    QString text = QStringLiteral("Pobrania: %1").arg(h.size());
+    if (h.dropped() > 0)
+        text += QStringLiteral(" (najstarsze usunięte: %1)").arg(h.dropped());
+    if (m_repeating)
+        text += QStringLiteral(" · powtarzanie");
+    else if (!m_stopText.isEmpty())
+        text += QStringLiteral(" · ") + m_stopText;
+    m_window->setHistoryText(text);
+}
+
+void CaptureWatch::showFromHistory(int row)
+{
+    if (row < 0 || size_t(row) >= m_model.history().size())
+        return;
+    // The capture coming in, if any, is dropped rather than mixed in.
+    setRepeating(false);
+    m_menu.showBytes(m_model.history().at(size_t(row)).bytes);
+}
+
+void CaptureWatch::saveHistoryAsked()
+{
+    const QString name = m_saveDialog.ask();
+    if (name.isEmpty())
+        return;
+    if (const IoError error = saveHistoryTo(name))
+        m_form.reportIoFailure(error);
+}
+
+IoError CaptureWatch::saveHistoryTo(const QString &folder)
+{
+    return saveHistory(folder, m_model.history());
+}
+
+} // namespace zel

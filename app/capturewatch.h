@@ -1,0 +1,71 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "analysis/filter.h"
+#include "app/filedialogs.h"
+#include "app/historymodel.h"
+
+#include <QObject>
+#include <QTimer>
+#include <vector>
+
+class TForm1;
+class TFormTransakcje;
+
+namespace zel {
+
+class CaptureMenu;
+
+// Watching the bus: every acquisition that ends goes into the session's
+// history with its number and time; "Powtarzaj" (Ctrl+R) runs "Get I2C"
+// again as each one ends, optionally with "Start" before and a pause, until
+// a capture meets a "Zatrzymaj gdy" condition, the user stops it, or the
+// port goes away.
+class CaptureWatch : public QObject {
+    Q_OBJECT
+public:
+    CaptureWatch(TForm1 &form, CaptureMenu &menu);
+
+    // The "Transakcje" window, once built: its controls set the repeat, its
+    // list shows the history.
+    void attach(TFormTransakcje *window);
+
+    bool repeating() const { return m_repeating; }
+    void setRepeating(bool on);
+    void toggleRepeating() { setRepeating(!m_repeating); }
+
+    // Used while no window is there to say otherwise.
+    void setStopConditions(std::vector<CaptureCondition> conditions) { m_conditions = std::move(conditions); }
+
+    const HistoryModel &history() const { return m_model; }
+    // Shows a capture of the history as reopening a file does.
+    void showFromHistory(int row);
+    // "Zapisz historię…": asks for a folder, then writes into it.
+    void saveHistoryAsked();
+    IoError saveHistoryTo(const QString &folder);
+
+Q_SIGNALS:
+    // A capture met a stop condition; its number.
+    void stoppedOnMatch(qint64 number);
+
+private:
+    void captureEnded();
+    void next();
+    void updateText();
+    bool startBeforeEach() const;
+    int pauseMs() const;
+    std::vector<CaptureCondition> conditions() const;
+
+    TForm1 &m_form;
+    CaptureMenu &m_menu;
+    TFormTransakcje *m_window = nullptr;
+    HistoryModel m_model;
+    FileNameDialog m_saveDialog;
+    QTimer m_pause;
+    std::vector<CaptureCondition> m_conditions;
+    bool m_repeating = false;
+    qint64 m_number = 0;
+    QString m_stopText;
+};
+
+} // namespace zel
