@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -75,6 +76,48 @@ QByteArray rendered(OutputFormat format, const QByteArray &capture, const Render
     return renderDump(format, d, options);
 }
 
+// The tool's output less each capture's identity, which is checked on the
+// way: numbered from 1 in order, stamped with an ISO 8601 UTC time in
+// milliseconds, as JSON keys, leading CSV columns or heading lines.
+QByteArray withoutIdentity(const QByteArray &out, OutputFormat format, int *captures = nullptr)
+{
+    static const QByteArray time = R"(20[0-9]{2}-[01][0-9]-[0-3][0-9]T[0-2][0-9]:[0-5][0-9]:[0-5][0-9]\.[0-9]{3}Z)";
+    QRegularExpression stamp;
+    switch (format) {
+    case OutputFormat::Text:
+    case OutputFormat::Transactions:
+        stamp.setPattern(QString::fromLatin1("^# capture ([0-9]+)  " + time + "  CRC (?:Ok|Error)\n"));
+        break;
+    case OutputFormat::Csv:
+        stamp.setPattern(QString::fromLatin1("^(?:capture,time|([0-9]+)," + time + "),"));
+        break;
+    case OutputFormat::Json:
+        stamp.setPattern(QString::fromLatin1(R"((?<=\{)\n?\s*"capture": ?([0-9]+),\n?\s*"time": ?")" + time + "\",(?=\n?)"));
+        break;
+    case OutputFormat::Vcd:
+        return out;
+    }
+    stamp.setPatternOptions(QRegularExpression::MultilineOption);
+    QString text = QString::fromUtf8(out);
+    int last = 0;
+    bool ordered = true;
+    QRegularExpressionMatchIterator it = stamp.globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.captured(1).isEmpty())
+            continue;
+        const int n = m.captured(1).toInt();
+        ordered = ordered && (n == last || n == last + 1);
+        last = n;
+    }
+    if (!ordered)
+        return "captures out of order: " + out;
+    if (captures)
+        *captures = last;
+    text.remove(stamp);
+    return text.toUtf8();
+}
+
 QStringList entries(const QString &dir)
 {
     QStringList names = QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
@@ -109,6 +152,8 @@ private Q_SLOTS:
     void capture();
     void repeat_data();
     void repeat();
+    void until_data();
+    void until();
     void interrupt_data();
     void interrupt();
     void vanished();
@@ -232,7 +277,7 @@ void tst_CaptureTool::capture()
     RenderOptions options;
     if (const qsizetype rate = args.indexOf(QStringLiteral("--bus-rate")); rate >= 0)
         options.busRate = args.at(rate + 1).toUInt();
-    QCOMPARE(r.out, rendered(*outputFormatFromName(format), expected, options));
+    QCOMPARE(withoutIdentity(r.out, *outputFormatFromName(format)), rendered(*outputFormatFromName(format), expected, options));
     QCOMPARE(m_board.commandsReceived(), commands);
 }
 
@@ -270,7 +315,7 @@ void tst_CaptureTool::repeat()
     QVERIFY(startBoard());
     for (QString &a : args)
         a.replace(QStringLiteral("%W"), m_work.path());
-    const Run r = runTool(args << QStringLiteral("--format") << format);
+    Run r = runTool(args << QStringLiteral("--format") << format);
     QCOMPARE(r.err, QByteArray());
     QCOMPARE(r.exitCode, 0);
 
@@ -287,6 +332,9 @@ void tst_CaptureTool::repeat()
     }
 
     const QByteArray one = rendered(*outputFormatFromName(format), reply);
+    int numbered = 0;
+    r.out = withoutIdentity(r.out, *outputFormatFromName(format), &numbered);
+    QCOMPARE(numbered, int(count));
     if (format == QLatin1String("text")) {
         QCOMPARE(r.out, one + '\n' + one + '\n' + one);
     } else if (format == QLatin1String("csv")) {
@@ -303,6 +351,65 @@ void tst_CaptureTool::repeat()
             QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(error.errorString()));
             QCOMPARE(doc, QJsonDocument::fromJson(one));
         }
+    }
+}
+
+void tst_CaptureTool::until_data()
+{
+    QTest::addColumn<QStringList>("boardOptions");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<int>("captures");
+    QTest::addColumn<QStringList>("files"); // in the work folder after the run
+
+    const QStringList take{"--output", "%W/take.bin", "--format", "transactions"};
+    QTest::newRow("a Nack every fifth reply")
+        << QStringList{"--nack-every", "5"} << QStringList{"--repeat", "0", "--until", "nack"} + take << 0 << 5
+        << QStringList{"take-001.bin", "take-002.bin", "take-003.bin", "take-004.bin", "take-005.bin"};
+    // Without --repeat the run goes on until the match.
+    QTest::newRow("any of several, replies in turn")
+        << QStringList{"--scenario", "temperature", "--scenario", "temperature", "--scenario", "eeprom"}
+        << QStringList{"--until", "address=0x50", "--until", "buffer-full"} + take << 0 << 3
+        << QStringList{"take-001.bin", "take-002.bin", "take-003.bin"};
+    QTest::newRow("no match within --repeat")
+        << QStringList() << QStringList{"--repeat", "2", "--until", "crc-error"} + take << 1 << 2
+        << QStringList{"take-001.bin", "take-002.bin"};
+    QTest::newRow("--keep the last two")
+        << QStringList{"--nack-every", "4"} << QStringList{"--until", "nack", "--keep", "2"} + take << 0 << 4
+        << QStringList{"take-003.bin", "take-004.bin"};
+    QTest::newRow("checksum, csv with identity")
+        << QStringList{"--bad-checksum"}
+        << QStringList{"--until", "crc-error", "--format", "csv"} << 0 << 1 << QStringList();
+}
+
+// Runs until a capture matches: it is printed and saved as the others, and
+// the run ends there.
+void tst_CaptureTool::until()
+{
+    QFETCH(QStringList, boardOptions);
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    QFETCH(int, captures);
+    QFETCH(QStringList, files);
+
+    QVERIFY(startBoard(boardOptions));
+    for (QString &a : args)
+        a.replace(QStringLiteral("%W"), m_work.path());
+    const Run r = runTool(args);
+    QCOMPARE(r.err, QByteArray());
+    QCOMPARE(r.exitCode, exitCode);
+    QCOMPARE(m_board.commandsReceived(), QList<uint8_t>(captures, CmdGetI2C));
+    QCOMPARE(entries(m_work.path()), files);
+    const OutputFormat format = *outputFormatFromName(args.at(args.lastIndexOf(QStringLiteral("--format")) + 1));
+    int numbered = 0;
+    const QByteArray plain = withoutIdentity(r.out, format, &numbered);
+    QCOMPARE(numbered, captures);
+    QVERIFY(!plain.startsWith("captures out of order"));
+    if (!files.isEmpty()) {
+        // The last file holds the capture the run ended on, whole.
+        const QByteArray last = fileContent(m_work.filePath(files.last()));
+        QCOMPARE(last.size(), qsizetype(dump::Size));
+        QVERIFY(plain.endsWith(rendered(format, last)));
     }
 }
 
@@ -363,7 +470,7 @@ void tst_CaptureTool::interrupt()
     const QByteArray reply = boardStream({});
     for (const QString &name : files)
         QCOMPARE(fileContent(m_work.filePath(name)), reply);
-    QCOMPARE(r.out, captures ? rendered(OutputFormat::Text, reply) : QByteArray());
+    QCOMPARE(withoutIdentity(r.out, OutputFormat::Text), captures ? rendered(OutputFormat::Text, reply) : QByteArray());
     QCOMPARE(r.err, stderrText);
 
     // Released: another program gets the port, and the terminal keeps no
@@ -567,6 +674,22 @@ void tst_CaptureTool::badArguments_data()
                                            << "no port COM256: the number is 1 to 255 (COM1 to COM32 in the window).";
     QTest::newRow("empty port") << QStringList{"--port", ""} << "--port wants N, COMn or a device path.";
     QTest::newRow("missing value") << QStringList{"--output"} << "Missing value after '--output'.";
+    QTest::newRow("filter on text") << QStringList{"--problems"}
+                                    << "--address, --direction and --problems go with --format transactions, csv or json only.";
+    QTest::newRow("filter on vcd") << QStringList{"--format", "vcd", "--address", "0x50"}
+                                   << "--address, --direction and --problems go with --format transactions, csv or json only.";
+    QTest::newRow("8-bit address") << QStringList{"--format", "csv", "--address", "0xA0"}
+                                   << "--address: '0xA0' is not a 7-bit address: give 0x00 to 0x7F (or 0 to 127), several separated by commas, for example 0x50,0x68.";
+    QTest::newRow("direction") << QStringList{"--format", "json", "--direction", "both"}
+                               << "--direction 'both': choose read or write.";
+    QTest::newRow("unknown condition") << QStringList{"--until", "ack"}
+                                       << "--until: no condition 'ack': choose nack, no-device, no-stop, buffer-full, crc-error or address=0xNN.";
+    QTest::newRow("keep without output") << QStringList{"--until", "nack", "--keep", "3"}
+                                         << "--keep limits the files of --output: name them with --output.";
+    QTest::newRow("keep none") << QStringList{"--keep", "0", "--output", "x.bin"}
+                               << "--keep wants a number of files from 1 up, not '0'.";
+    QTest::newRow("vcd until") << QStringList{"--format", "vcd", "--until", "nack"}
+                               << "a VCD holds one capture: use --until with another format, or save the captures with --output and convert each one.";
 }
 
 void tst_CaptureTool::badArguments()

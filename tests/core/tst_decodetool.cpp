@@ -153,6 +153,13 @@ void tst_DecodeTool::formats_data()
     QTest::newRow("json, all") << Data + "device-dump.bin" << QStringList{"--all", "--format", "json"} << "json" << true << 0;
     QTest::newRow("vcd, bus rate") << Data + "device-dump.bin" << QStringList{"--format", "vcd", "--bus-rate", "400000"}
                                    << "vcd" << false << 0;
+    QTest::newRow("transactions, problems of 0x50")
+        << Formats + "bus-mix.bin" << QStringList{"--format", "transactions", "--problems", "--address", "0x50"}
+        << "transactions" << false << 1;
+    QTest::newRow("csv, reads") << Formats + "bus-mix.bin" << QStringList{"--format", "csv", "--direction", "read"}
+                                << "csv" << false << 1;
+    QTest::newRow("json, several addresses, all")
+        << Formats + "bus-mix.bin" << QStringList{"--format", "json", "--all", "--address", "0x51,82"} << "json" << true << 1;
 }
 
 // Every format reaches the renderer that the window and the other tools
@@ -173,6 +180,11 @@ void tst_DecodeTool::formats()
     render.all = options.contains(QStringLiteral("--all"));
     if (const qsizetype k = options.indexOf(QStringLiteral("--bus-rate")); k >= 0)
         render.busRate = options.at(k + 1).toUInt();
+    const qsizetype address = options.indexOf(QStringLiteral("--address")), way = options.indexOf(QStringLiteral("--direction"));
+    const QString addresses = address >= 0 ? options.at(address + 1) : QString();
+    const QString direction = way >= 0 ? options.at(way + 1) : QString();
+    render.filter = *zel::filterFromArguments(address >= 0 ? &addresses : nullptr, way >= 0 ? &direction : nullptr,
+                                              options.contains(QStringLiteral("--problems")), nullptr);
     const QByteArray expected = zel::renderDump(*zel::outputFormatFromName(format), dump, render);
 
     const Run r = runTool(options << (viaStdin ? QStringLiteral("-") : file), viaStdin ? bytes : QByteArray());
@@ -225,6 +237,10 @@ void tst_DecodeTool::failures_data()
     QTest::newRow("listing without text") << QStringList{"--format", "json", "--listing", "%D/a"}
                                           << "--listing goes with --format text only.";
     QTest::newRow("all without csv or json") << QStringList{"--all", "%D/a"} << "--all goes with --format csv or json only.";
+    QTest::newRow("filter on text") << QStringList{"--direction", "read", "%D/a"}
+                                    << "--address, --direction and --problems go with --format transactions, csv or json only.";
+    QTest::newRow("address list with a gap") << QStringList{"--format", "csv", "--address", "0x50,", "%D/a"}
+                                             << "--address: '' is not a 7-bit address: give 0x00 to 0x7F (or 0 to 127), several separated by commas, for example 0x50,0x68.";
     QTest::newRow("no file") << QStringList{"--listing"}
                              << "no input file: give a conversation file, or - for standard input.";
     QTest::newRow("two files") << QStringList{"%D/a", "%D/b"}

@@ -354,7 +354,8 @@ pc 150
     const QString example = rig.dir.filePath(QStringLiteral("example.bin"));
     writeFile(example, exampleDump());
     QVERIFY(reopen(rig, QStringLiteral("RichEdit1"), example));
-    QTRY_COMPARE(rows(table), (QStringList{"1|0x50|zapis|33|ACK NACK|", "2|||||pełny bufor"}));
+    // A written byte the device refused is marked where the write is.
+    QTRY_COMPARE(rows(table), (QStringList{"1|0x50|zapis|33|ACK NACK|Nack w danych", "2|||||pełny bufor"}));
     rig.getI2C();
     QVERIFY(rig.waitForEnd());
     QCOMPARE(rows(table), busRows);
