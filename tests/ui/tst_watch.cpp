@@ -1,0 +1,254 @@
+// SPDX-License-Identifier: MIT
+// Watching the bus through the real windows against the simulated board:
+// "Powtarzaj" and Ctrl+R, stopping on a condition, the history of captures
+// with its choice and its save, the filter row of "Transakcje", and a
+// repeat that loses its port.
+#include "app/capturemenu.h"
+#include "app/capturewatch.h"
+#include "app/transactionswindow.h"
+#include "app/unit1.h"
+#include "testfiles.h"
+#include "toolrig.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTest>
+#include <QTextBlock>
+
+using zel::test::fileContent;
+
+namespace {
+
+zel::CaptureMenu *menuOf(const ToolRig &rig)
+{
+    return rig.form->findChild<zel::CaptureMenu *>();
+}
+
+TFormTransakcje *openTransactions(const ToolRig &rig)
+{
+    menuOf(rig)->showTransactions();
+    return menuOf(rig)->transactionsWindow();
+}
+
+bool activate(QWidget *window)
+{
+    window->show();
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    return QTest::qWaitForWindowActive(window);
+}
+
+QString labelText(QWidget *window, const char *name)
+{
+    return window->findChild<QLabel *>(QLatin1String(name))->text();
+}
+
+QStringList column(const QTableWidget *table, int c)
+{
+    QStringList out;
+    for (int r = 0; r < table->rowCount(); ++r)
+        out << table->item(r, c)->text();
+    return out;
+}
+
+int getI2CCount(ToolRig &rig)
+{
+    return int(rig.board.commandsReceived().count(zel::CmdGetI2C));
+}
+
+} // namespace
+
+class tst_Watch : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void ctrlRTogglesInBothWindows_data();
+    void ctrlRTogglesInBothWindows();
+    void stopsOnAMatchAndKeepsTheHistory();
+    void filterRow();
+    void historyOfAThousandCaptures();
+    void portGoesAwayDuringARepeat();
+};
+
+void tst_Watch::ctrlRTogglesInBothWindows_data()
+{
+    QTest::addColumn<bool>("inTransakcje");
+    QTest::newRow("main window") << false;
+    QTest::newRow("Transakcje") << true;
+}
+
+void tst_Watch::ctrlRTogglesInBothWindows()
+{
+    QFETCH(bool, inTransakcje);
+    ToolRig rig;
+    QVERIFY(rig.start());
+    TFormTransakcje *window = openTransactions(rig);
+    zel::CaptureWatch *watch = menuOf(rig)->watch();
+    QWidget *target = inTransakcje ? static_cast<QWidget *>(window) : rig.form.get();
+    QVERIFY(activate(target));
+    // "Start przed każdym" sends Start ahead of every Get I2C.
+    window->findChild<QCheckBox *>(QStringLiteral("StartKazdy"))->setChecked(true);
+
+    QTest::keyClick(target, Qt::Key_R, Qt::ControlModifier);
+    QVERIFY(watch->repeating());
+    QVERIFY(window->findChild<QCheckBox *>(QStringLiteral("Powtarzaj"))->isChecked());
+    QVERIFY(rig.waitForEnd());
+    QVERIFY(rig.waitForEnd()); // the second one ran by itself
+    QTRY_COMPARE(getI2CCount(rig), 3);
+    QTest::keyClick(target, Qt::Key_R, Qt::ControlModifier);
+    QVERIFY(!watch->repeating());
+    QVERIFY(!window->findChild<QCheckBox *>(QStringLiteral("Powtarzaj"))->isChecked());
+    // The acquisition under way ends as usual; none follows it.
+    QVERIFY(rig.waitForEnd());
+    QTest::qWait(1500);
+    QCOMPARE(rig.board.commandsReceived(), (QList<uint8_t>{zel::CmdStart, zel::CmdGetI2C, zel::CmdStart, zel::CmdGetI2C,
+                                                           zel::CmdStart, zel::CmdGetI2C}));
+    QCOMPARE(watch->history().history().size(), size_t(3));
+    QVERIFY(rig.driver.boxes.isEmpty());
+}
+
+void tst_Watch::stopsOnAMatchAndKeepsTheHistory()
+{
+    ToolRig rig;
+    QVERIFY(rig.start({QStringLiteral("--scenario"), QStringLiteral("eeprom"), QStringLiteral("--nack-every"),
+                       QStringLiteral("3")}));
+    TFormTransakcje *window = openTransactions(rig);
+    zel::CaptureWatch *watch = menuOf(rig)->watch();
+    // The EEPROM's acknowledge polling is no device answering; only the
+    // refused data byte of every third reply stops the run.
+    window->setStopConditions({{zel::CaptureCondition::Kind::Nack, 0}, {zel::CaptureCondition::Kind::BufferFull, 0}});
+    window->hide();
+    QSignalSpy stopped(watch, &zel::CaptureWatch::stoppedOnMatch);
+    window->findChild<QCheckBox *>(QStringLiteral("Powtarzaj"))->click();
+    QVERIFY(stopped.wait(10000));
+    QCOMPARE(stopped.first().first().toLongLong(), qint64(3));
+    QVERIFY(!watch->repeating());
+    // Both windows come to the front; the main window shows the match.
+    QVERIFY(window->isVisible());
+    QVERIFY(rig.events().contains(QStringLiteral("I2C &H10 Nack")));
+    QTest::qWait(1500);
+    QCOMPARE(getI2CCount(rig), 3);
+
+    QTableView *history = window->historyView();
+    QAbstractItemModel *model = history->model();
+    QCOMPARE(model->rowCount(), 3);
+    QStringList headers;
+    for (int c = 0; c < model->columnCount(); ++c)
+        headers << model->headerData(c, Qt::Horizontal).toString();
+    QCOMPARE(headers, (QStringList{"Nr", "godzina", "werdykt", "transakcje", "problemy"}));
+    QCOMPARE(model->index(2, 0).data().toString(), QStringLiteral("3"));
+    QCOMPARE(model->index(2, 2).data().toString(), QStringLiteral("CRC Ok"));
+    QCOMPARE(model->index(2, 3).data().toString(), QStringLiteral("5"));
+    QCOMPARE(model->index(2, 4).data().toString(), QStringLiteral("3")); // two pollings and the refused byte
+    QCOMPARE(model->index(0, 4).data().toString(), QStringLiteral("2"));
+    QVERIFY2(labelText(window, "HistoriaOpis").contains(QStringLiteral("Zatrzymano na nr 3")),
+             qPrintable(labelText(window, "HistoriaOpis")));
+
+    // Choosing the first shows it as a reopened file, and the diskette saves it.
+    const QByteArray first = watch->history().history().at(0).bytes;
+    history->setCurrentIndex(model->index(0, 0));
+    QVERIFY(rig.events().contains(QStringLiteral("I2C &H10 Ack")));
+    QCOMPARE(rig.captured(), first);
+    const QString saved = rig.dir.filePath(QStringLiteral("first.bin"));
+    rig.driver.saveAs(saved);
+    rig.click("Zapisz");
+    QTRY_COMPARE(fileContent(saved), first);
+
+    // "Zapisz historię…": numbered files and their index.
+    const QString folder = rig.dir.filePath(QStringLiteral("run"));
+    rig.driver.saveAs(folder);
+    window->findChild<QPushButton *>(QStringLiteral("ZapiszHistorie"))->click();
+    QTRY_VERIFY(QFile::exists(folder + QStringLiteral("/index.csv")));
+    QCOMPARE(QDir(folder).entryList(QDir::Files),
+             (QStringList{"capture-00001.bin", "capture-00002.bin", "capture-00003.bin", "index.csv"}));
+    QCOMPARE(fileContent(folder + QStringLiteral("/capture-00001.bin")), first);
+    QCOMPARE(fileContent(folder + QStringLiteral("/index.csv")).count('\n'), 4);
+    QVERIFY(rig.driver.boxes.isEmpty());
+}
+
+void tst_Watch::filterRow()
+{
+    ToolRig rig;
+    QVERIFY(rig.start({QStringLiteral("--scenario"), QStringLiteral("eeprom")}));
+    rig.getI2C();
+    QVERIFY(rig.waitForEnd());
+    TFormTransakcje *window = openTransactions(rig);
+    auto *table = window->findChild<QTableWidget *>(QStringLiteral("Tabela"));
+    auto *address = window->findChild<QComboBox *>(QStringLiteral("Adres"));
+    auto *direction = window->findChild<QComboBox *>(QStringLiteral("Kierunek"));
+    auto *problems = window->findChild<QCheckBox *>(QStringLiteral("TylkoProblemy"));
+    QCOMPARE(labelText(window, "Licznik"), QStringLiteral("Transakcje: 5 z 5"));
+    QCOMPARE(address->count(), 2);
+    QCOMPARE(address->itemText(1), QStringLiteral("0x50"));
+
+    direction->setCurrentIndex(2); // odczyt
+    QCOMPARE(column(table, 0), (QStringList{"5", "5"}));
+    QCOMPARE(labelText(window, "Licznik"), QStringLiteral("Transakcje: 1 z 5"));
+    direction->setCurrentIndex(0);
+    problems->setChecked(true);
+    QCOMPARE(column(table, 0), (QStringList{"2", "3"}));
+    address->setCurrentIndex(1);
+    QCOMPARE(labelText(window, "Licznik"), QStringLiteral("Transakcje: 2 z 5"));
+
+    // A double click takes the event list to the transaction's first event.
+    QVERIFY(activate(window));
+    const QRect cell = table->visualItemRect(table->item(1, 0));
+    QSignalSpy chosen(window, &TFormTransakcje::eventChosen);
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+    QCOMPARE(chosen.size(), 1);
+    auto *events = rig.form->findChild<QPlainTextEdit *>(QStringLiteral("RichEdit1"));
+    QCOMPARE(events->textCursor().blockNumber(), 12); // transaction 3 begins with the 13th event
+    QCOMPARE(events->textCursor().selectedText(), QStringLiteral("I2C Start"));
+    QCOMPARE(events->verticalScrollBar()->value(), std::min(12, events->verticalScrollBar()->maximum()));
+}
+
+void tst_Watch::historyOfAThousandCaptures()
+{
+    ToolRig rig;
+    QVERIFY(rig.start());
+    TFormTransakcje *window = openTransactions(rig);
+    zel::CaptureWatch *watch = menuOf(rig)->watch();
+    // Each one as the board would have ended it: a capture with its number
+    // in its first event byte.
+    for (int n = 1; n <= 1000; ++n) {
+        rig.acq().CaptureBuffer.fill(0);
+        rig.acq().CaptureBuffer[0] = 0x40;
+        rig.acq().CaptureBuffer[1] = uint8_t(n & 0xFE);
+        rig.acq().CaptureCount = 1026;
+        Q_EMIT rig.acq().captureEnded();
+    }
+    const zel::CaptureHistory &h = watch->history().history();
+    QCOMPARE(h.size(), size_t(1000));
+    QCOMPARE(h.at(999).number, qint64(1000));
+    QCOMPARE(window->historyView()->model()->rowCount(), 1000);
+    QCOMPARE(labelText(window, "HistoriaOpis"), QStringLiteral("Pobrania: 1000"));
+    window->historyView()->setCurrentIndex(window->historyView()->model()->index(499, 0));
+    QCOMPARE(rig.captured(), h.at(499).bytes);
+    QCOMPARE(uint8_t(rig.captured().at(1)), uint8_t(500 & 0xFE));
+}
+
+void tst_Watch::portGoesAwayDuringARepeat()
+{
+    ToolRig rig;
+    QVERIFY(rig.start({QStringLiteral("--vanish-after"), QStringLiteral("300")}));
+    zel::CaptureWatch *watch = menuOf(rig)->watch();
+    watch->setRepeating(true);
+    QVERIFY(rig.waitForEnd());
+    QTRY_VERIFY(!watch->repeating());
+    QTest::qWait(2500);
+    QCOMPARE(rig.driver.boxes.size(), 1);
+    QCOMPARE(getI2CCount(rig), 1);
+    QVERIFY(watch->history().history().size() == 0);
+}
+
+QTEST_MAIN(tst_Watch)
+#include "tst_watch.moc"
