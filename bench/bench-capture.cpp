@@ -167,6 +167,71 @@ Times runOnce(BoardSide &board)
     return {command - spawned, decode - command, ended - command};
 }
 
+// The blind time of a run of captures: from the decode of one capture on
+// standard output (its end) to the next "Get I2C" on the line, for
+// zelvanor-capture --repeat; the time the bus goes unwatched.
+std::vector<double> blindTimes(BoardSide &board, int captures)
+{
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0)
+        cannotRun(std::string("pipe: ") + std::strerror(errno));
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    const std::string program = ZELVANOR_CAPTURE;
+    std::string count = std::to_string(captures);
+    std::vector<char *> argv{const_cast<char *>(program.c_str()), const_cast<char *>("--port"), board.terminal.data(),
+                             const_cast<char *>("--repeat"), count.data(), nullptr};
+    uint8_t stale[4096];
+    while (::read(board.master, stale, sizeof stale) > 0) {
+    }
+    pid_t pid = 0;
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0)
+        cannotRun("cannot start " + program);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+
+    std::vector<double> blind;
+    double decoded = -1; // the last capture's decode began here
+    bool waitingForDecode = false;
+    bool outputEnded = false;
+    const auto dump = reply();
+    while (!outputEnded) {
+        pollfd p[2] = {{board.master, POLLIN, 0}, {out[0], POLLIN, 0}};
+        if (poll(p, 2, RunDeadlineMs) <= 0)
+            cannotRun("zelvanor-capture --repeat stalled for 10 s");
+        const double at = nowMs();
+        if (p[0].revents & POLLIN) {
+            uint8_t bytes[64];
+            const ssize_t n = ::read(board.master, bytes, sizeof bytes);
+            if (n > 0 && std::find(bytes, bytes + n, zel::CmdGetI2C) != bytes + n) {
+                if (decoded >= 0)
+                    blind.push_back(at - decoded);
+                waitingForDecode = true;
+                if (::write(board.master, dump.data(), dump.size()) != ssize_t(dump.size()))
+                    cannotRun("cannot send the reply");
+            }
+        }
+        if (p[1].revents & (POLLIN | POLLHUP)) {
+            char text[65536];
+            const ssize_t n = ::read(out[0], text, sizeof text);
+            if (n > 0 && waitingForDecode) {
+                decoded = at;
+                waitingForDecode = false;
+            }
+            if (n <= 0)
+                outputEnded = true;
+        }
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ::close(out[0]);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || int(blind.size()) != captures - 1)
+        cannotRun("zelvanor-capture --repeat did not take every capture");
+    return blind;
+}
+
 // Spawn to exit of a program that does nothing else: `zelvanor-capture
 // --version` (loading, Qt start-up and option parsing, the floor under the
 // start-up figure) and /bin/true (what starting any process costs here).
@@ -229,5 +294,8 @@ int main()
                   EndTargetMs, EndToleranceMs);
     figure("capture-end-after-command", decode, note);
     figure("capture-exit-after-command", exit, "from the command to the end of the process, port released");
+    std::fprintf(stderr, "  zelvanor-capture --repeat %d --port %s\n", Runs + 1, board.terminal.c_str());
+    figure("capture-blind-time", blindTimes(board, Runs + 1),
+           "target <= 5 ms; --repeat: from a capture's decode on standard output to the next Get I2C on the line");
     return 0;
 }
