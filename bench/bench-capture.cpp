@@ -167,10 +167,15 @@ Times runOnce(BoardSide &board)
     return {command - spawned, decode - command, ended - command};
 }
 
-// The blind time of a run of captures: from the decode of one capture on
-// standard output (its end) to the next "Get I2C" on the line, for
-// zelvanor-capture --repeat; the time the bus goes unwatched.
-std::vector<double> blindTimes(BoardSide &board, int captures)
+// The blind time of a run of captures, zelvanor-capture --repeat: the time
+// the bus goes unwatched between the end of one capture (1000 ms after its
+// command) and the next "Get I2C" on the line; and, within it, the time from
+// the capture's decode on standard output to that command.
+struct BlindTimes {
+    std::vector<double> afterEnd, afterDecode;
+};
+
+BlindTimes blindTimes(BoardSide &board, int captures)
 {
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0)
@@ -192,8 +197,9 @@ std::vector<double> blindTimes(BoardSide &board, int captures)
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
 
-    std::vector<double> blind;
+    std::vector<double> blind, afterEnd;
     double decoded = -1; // the last capture's decode began here
+    double commanded = -1; // the last command arrived here
     bool waitingForDecode = false;
     bool outputEnded = false;
     const auto dump = reply();
@@ -202,17 +208,7 @@ std::vector<double> blindTimes(BoardSide &board, int captures)
         if (poll(p, 2, RunDeadlineMs) <= 0)
             cannotRun("zelvanor-capture --repeat stalled for 10 s");
         const double at = nowMs();
-        if (p[0].revents & POLLIN) {
-            uint8_t bytes[64];
-            const ssize_t n = ::read(board.master, bytes, sizeof bytes);
-            if (n > 0 && std::find(bytes, bytes + n, zel::CmdGetI2C) != bytes + n) {
-                if (decoded >= 0)
-                    blind.push_back(at - decoded);
-                waitingForDecode = true;
-                if (::write(board.master, dump.data(), dump.size()) != ssize_t(dump.size()))
-                    cannotRun("cannot send the reply");
-            }
-        }
+        // A decode and the next command seen at once: the decode came first.
         if (p[1].revents & (POLLIN | POLLHUP)) {
             char text[65536];
             const ssize_t n = ::read(out[0], text, sizeof text);
@@ -223,13 +219,28 @@ std::vector<double> blindTimes(BoardSide &board, int captures)
             if (n <= 0)
                 outputEnded = true;
         }
+        if (p[0].revents & POLLIN) {
+            uint8_t bytes[64];
+            const ssize_t n = ::read(board.master, bytes, sizeof bytes);
+            if (n > 0 && std::find(bytes, bytes + n, zel::CmdGetI2C) != bytes + n) {
+                if (decoded >= 0) {
+                    blind.push_back(at - decoded);
+                    afterEnd.push_back(at - commanded - EndTargetMs);
+                }
+                commanded = at;
+                waitingForDecode = true;
+                if (::write(board.master, dump.data(), dump.size()) != ssize_t(dump.size()))
+                    cannotRun("cannot send the reply");
+            }
+        }
     }
     int status = 0;
     waitpid(pid, &status, 0);
     ::close(out[0]);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || int(blind.size()) != captures - 1)
-        cannotRun("zelvanor-capture --repeat did not take every capture");
-    return blind;
+        cannotRun("zelvanor-capture --repeat did not take every capture (" + std::to_string(blind.size() + 1) + " of "
+                  + std::to_string(captures) + ", exit status " + std::to_string(WEXITSTATUS(status)) + ")");
+    return {afterEnd, blind};
 }
 
 // Spawn to exit of a program that does nothing else: `zelvanor-capture
@@ -295,7 +306,10 @@ int main()
     figure("capture-end-after-command", decode, note);
     figure("capture-exit-after-command", exit, "from the command to the end of the process, port released");
     std::fprintf(stderr, "  zelvanor-capture --repeat %d --port %s\n", Runs + 1, board.terminal.c_str());
-    figure("capture-blind-time", blindTimes(board, Runs + 1),
-           "target <= 5 ms; --repeat: from a capture's decode on standard output to the next Get I2C on the line");
+    const BlindTimes blind = blindTimes(board, Runs + 1);
+    figure("capture-blind-time", blind.afterEnd,
+           "target <= 5 ms; --repeat: from a capture's end, 1000 ms after its command, to the next Get I2C on the line");
+    figure("capture-decode-to-next-command", blind.afterDecode,
+           "--repeat: from a capture's decode on standard output to the next Get I2C on the line");
     return 0;
 }
