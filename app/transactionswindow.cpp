@@ -224,10 +224,17 @@ void TFormTransakcje::refill()
 void TFormTransakcje::setHistoryModel(QAbstractItemModel *model)
 {
     ui->Historia->setModel(model);
-    ui->Historia->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    ui->Historia->horizontalHeader()->setStretchLastSection(true);
-    // Rows of one height, so that a long history is not measured row by row.
+    // Columns as wide as their headers and a time; rows of one height, so
+    // that a long history is never measured row by row.
+    ui->Historia->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    const QFontMetrics metrics(ui->Historia->font());
+    const int widths[] = {metrics.horizontalAdvance(QStringLiteral("000000")), metrics.horizontalAdvance(QStringLiteral("00:00:00.000")),
+                          metrics.horizontalAdvance(QStringLiteral("CRC Error")), metrics.horizontalAdvance(QStringLiteral("transakcje")),
+                          metrics.horizontalAdvance(QStringLiteral("problemy"))};
+    for (int c = 0; c < model->columnCount() && c < 5; ++c)
+        ui->Historia->setColumnWidth(c, widths[c] + 24);
     ui->Historia->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    ui->Historia->verticalHeader()->setDefaultSectionSize(metrics.height() + 6);
     connect(ui->Historia->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) {
                 if (current.isValid() && !m_filling)

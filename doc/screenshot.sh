@@ -2,16 +2,19 @@
 # SPDX-License-Identifier: MIT
 # Makes doc/window.png: the tool after one "Get I2C" against the simulated
 # board, under a virtual X server; then doc/transactions.png: its
-# "Transakcje" window for the same capture. Usage: doc/screenshot.sh [BUILD_DIR]
+# "Transakcje" window for the same capture; then doc/watch.png: that window
+# after a few repeated captures (a Nack every third reply), filtered to the
+# problems of writes, the refused capture chosen in the history.
+# Usage: doc/screenshot.sh [BUILD_DIR]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
 command -v xdotool >/dev/null || apt-get install -y -qq xdotool >/dev/null
 
 for n in $(seq 90 120); do [ -e /tmp/.X$n-lock ] || break; done
-Xvfb :$n -screen 0 800x560x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb :$n -screen 0 1400x900x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
-"$build/zelvanor-sim" --scenario eeprom >/dev/null &
+"$build/zelvanor-sim" --scenario eeprom --nack-every 3 >/dev/null &
 sim=$!
 trap 'kill $sim $xvfb 2>/dev/null || true' EXIT
 for _ in $(seq 50); do [ -e /tmp/.X11-unix/X$n ] && [ -e "$build/ports/COM1" ] && break; sleep 0.1; done
@@ -33,4 +36,16 @@ xdotool key Up Return
 table=$(xdotool search --sync --name '^Transakcje$' | head -n 1)
 sleep 0.5
 import -window "$table" +dither -colors 32 "$root/doc/transactions.png"
+
+# Ctrl+R repeats "Get I2C" four times, Ctrl+R again stops; the filter row and
+# the history are reached with Tab and Shift+Tab in their order in the window.
+xdotool windowfocus --sync "$table"
+xdotool key ctrl+r
+sleep 4.3
+xdotool key ctrl+r
+sleep 1.3
+xdotool key Tab Down Tab space   # Kierunek: zapis, Tylko problemy
+xdotool key shift+Tab shift+Tab shift+Tab shift+Tab ctrl+Home Down Down   # back round to the history: its third capture
+sleep 0.5
+import -window "$table" +dither -colors 64 "$root/doc/watch.png"
 kill $tool
