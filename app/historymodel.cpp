@@ -5,7 +5,7 @@
 
 namespace zel {
 
-HistoryModel::HistoryModel(QObject *parent) : QAbstractTableModel(parent) {}
+HistoryModel::HistoryModel(QObject *parent, size_t capacity) : QAbstractTableModel(parent), m_history(capacity) {}
 
 const CaptureRecord &HistoryModel::add(CaptureRecord record)
 {

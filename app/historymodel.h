@@ -13,7 +13,7 @@ namespace zel {
 class HistoryModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    explicit HistoryModel(QObject *parent = nullptr);
+    explicit HistoryModel(QObject *parent = nullptr, size_t capacity = CaptureHistory::DefaultCapacity);
 
     const CaptureRecord &add(CaptureRecord record);
     const CaptureHistory &history() const { return m_history; }

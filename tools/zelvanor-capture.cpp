@@ -75,7 +75,8 @@ constexpr char Description[] =
     "with --repeat N it ends with status 1 after N captures without a match.\n"
     "Conditions: nack (a Nack --problems counts), no-device, no-stop,\n"
     "buffer-full, crc-error, address=0xNN (that address appears).\n"
-    "Without --repeat, --until goes on until a match. --keep N keeps only the last N numbered files of --output on disk.\n"
+    "Without --repeat, --until goes on until a match.\n"
+    "--keep N keeps only the last N numbered files of --output on disk.\n"
     "\n"
     "Ctrl+C (SIGINT, also SIGTERM or SIGHUP) once: the capture under way ends\n"
     "as usual, is printed and saved, and the program ends (during a pause of\n"
@@ -84,7 +85,8 @@ constexpr char Description[] =
     "released.\n"
     "\n"
     "Exit status: 0 when every capture said \"CRC Ok\", 1 when one said\n"
-    "\"CRC Error\" (with --until: 0 on a match, 1 without one), 2 on a port or file failure, wrong arguments, or a capture\n"
+    "\"CRC Error\" (with --until: 0 on a match, 1 without one),\n"
+    "2 on a port or file failure, wrong arguments, or a capture\n"
     "dropped by a second Ctrl+C. Messages on standard error name the cause and\n"
     "the fix.";
 

@@ -5,11 +5,13 @@
 // repeat that loses its port.
 #include "app/capturemenu.h"
 #include "app/capturewatch.h"
+#include "app/historymodel.h"
 #include "app/transactionswindow.h"
 #include "app/unit1.h"
 #include "testfiles.h"
 #include "toolrig.h"
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -75,6 +77,7 @@ private Q_SLOTS:
     void stopsOnAMatchAndKeepsTheHistory();
     void filterRow();
     void historyOfAThousandCaptures();
+    void historyModelDropsTheOldest();
     void portGoesAwayDuringARepeat();
 };
 
@@ -234,6 +237,22 @@ void tst_Watch::historyOfAThousandCaptures()
     window->historyView()->setCurrentIndex(window->historyView()->model()->index(499, 0));
     QCOMPARE(rig.captured(), h.at(499).bytes);
     QCOMPARE(uint8_t(rig.captured().at(1)), uint8_t(500 & 0xFE));
+}
+
+// Beyond its capacity the list loses its first rows as the model says.
+void tst_Watch::historyModelDropsTheOldest()
+{
+    zel::HistoryModel model(nullptr, 3);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    const QByteArray bytes(1026, '\0');
+    const std::span<const uint8_t> span(reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size()));
+    for (qint64 n = 1; n <= 5; ++n)
+        model.add(zel::makeCaptureRecord(n, 0, span));
+    QCOMPARE(model.rowCount(), 3);
+    QCOMPARE(model.index(0, 0).data().toString(), QStringLiteral("3"));
+    QCOMPARE(model.index(2, 0).data().toString(), QStringLiteral("5"));
+    QCOMPARE(model.index(2, 2).data().toString(), QStringLiteral("CRC Error"));
+    QCOMPARE(model.history().dropped(), qint64(2));
 }
 
 void tst_Watch::portGoesAwayDuringARepeat()
