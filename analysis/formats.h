@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "analysis/devices.h"
 #include "analysis/dump.h"
 
 #include <QByteArray>
@@ -22,6 +23,9 @@ struct RenderOptions {
     bool listing = false;       // Text: the traced listing after the verdict
     bool all = false;           // Csv, Json: the "nothing" events too
     uint32_t busRate = 100000;  // Vcd: nominal SCL frequency in Hz
+    // Transactions, Json: what each transaction meant to its device, from
+    // DeviceSession::addCapture() on the same bytes; none without it.
+    const CaptureMeaning *meaning = nullptr;
 };
 
 // A bus rate as given on a command line: whole hertz that a waveform can be

@@ -53,7 +53,7 @@ constexpr char Description[] =
     "Scenario files hold one item a line ('#' starts a comment):\n"
     "  start | stop | full | byte HH [ack|nack] | pc N | r19 N | r20 N | r21 N\n"
     "HH is hexadecimal; N decimal or 0x-hexadecimal. Built-in scenarios:\n"
-    "eeprom (the default), temperature, scan.";
+    "eeprom (the default), temperature, scan, clock.";
 
 volatile sig_atomic_t g_stop = 0;
 

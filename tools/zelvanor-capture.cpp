@@ -5,6 +5,7 @@
 // output through the renderer every front end shares.
 
 #include "analysis/decoder.h"
+#include "analysis/devices.h"
 #include "analysis/formats.h"
 #include "app/config.h"
 #include "app/quitsignals.h"
@@ -46,6 +47,13 @@ constexpr char Description[] =
     "transactions are separated by one blank line; csv has one header row, and\n"
     "each capture's rows follow the previous one's; json gives one object per\n"
     "line (JSON Lines); vcd holds one capture only, so it takes no --repeat.\n"
+    "\n"
+    "transactions and json tell what each transaction meant to its device\n"
+    "(\" = EEPROM write 2 bytes at 0x0010: 5A 6B\", a \"device\" object): the\n"
+    "devices are followed from one capture of the run to the next. Which kind\n"
+    "of device is at an address comes from --devices FILE, or else Devices.ini\n"
+    "beside this program (beside Config.ini) when it exists, or else a guess\n"
+    "from the usual addresses; see zelvanor-decode --help for the file.\n"
     "\n"
     "--output FILE saves each capture's raw bytes as the window's diskette does:\n"
     "the file is replaced only once it is written whole. With --repeat other\n"
@@ -154,13 +162,15 @@ struct Settings {
     QString output;
     qint64 repeat = 1; // 0: until interrupted
     int intervalMs = 0;
+    AddressBook devices;
 };
 
 // One run: the captures one after another, each printed and saved as it ends.
 class CaptureRun {
 public:
     CaptureRun(PortLink &link, QString device, const Settings &settings, QuitSignals &quit)
-        : m_link(link), m_device(std::move(device)), m_settings(settings), m_acquisition(link)
+        : m_link(link), m_device(std::move(device)), m_settings(settings), m_acquisition(link),
+          m_devices(settings.devices)
     {
         m_pause.setSingleShot(true);
         m_pause.setTimerType(Qt::PreciseTimer);
@@ -220,7 +230,10 @@ private:
             return;
         }
         const std::span<const uint8_t, dump::Size> dumpBytes(m_acquisition.CaptureBuffer.data(), dump::Size);
-        if (const int err = writeOut(decorated(renderDump(m_settings.format, dumpBytes, m_settings.render)))) {
+        const CaptureMeaning meaning = m_devices.addCapture(dumpBytes);
+        RenderOptions render = m_settings.render;
+        render.meaning = &meaning;
+        if (const int err = writeOut(decorated(renderDump(m_settings.format, dumpBytes, render)))) {
             complain(QStringLiteral("cannot write the decode to standard output: %1.\n"
                                     "Check where standard output goes (a full disk, a reader that ended).")
                          .arg(QString::fromLocal8Bit(std::strerror(err))));
@@ -273,6 +286,7 @@ private:
     QString m_device;
     Settings m_settings;
     Acquisition m_acquisition;
+    DeviceSession m_devices; // the bus's devices, from one capture of the run to the next
     QTimer m_pause;
     QMetaObject::Connection m_signals;
     int m_width = 3;
@@ -325,8 +339,11 @@ int main(int argc, char *argv[])
         QStringLiteral("seconds"), QStringLiteral("0"));
     const QCommandLineOption listOption(QStringLiteral("list-ports"),
         QStringLiteral("Show how COM1 to COM32 are mapped and which serial devices exist, then end."));
+    const QCommandLineOption devicesOption(QStringLiteral("devices"),
+        QStringLiteral("The address book: which device is at which address (default: Devices.ini beside this program, if present)."),
+        QStringLiteral("file"));
     parser.addOptions({portOption, startOption, outputOption, formatOption, busRateOption, repeatOption,
-                       intervalOption, listOption});
+                       intervalOption, listOption, devicesOption});
 
     if (!parser.parse(QCoreApplication::arguments()))
         return usageError(parser.errorText());
@@ -376,6 +393,15 @@ int main(int argc, char *argv[])
     settings.output = parser.value(outputOption);
     if (parser.isSet(outputOption) && settings.output.isEmpty())
         return usageError(QStringLiteral("--output wants a file name."));
+    {
+        LoadedBook loaded = loadAddressBook(parser.value(devicesOption), parser.isSet(devicesOption),
+                                            devicesPathFor(QCoreApplication::applicationFilePath()));
+        for (const QString &warning : loaded.warnings)
+            complain(warning);
+        if (!loaded.error.isEmpty())
+            return usageError(loaded.error);
+        settings.devices = std::move(loaded.book);
+    }
 
     // The port: as named, or from Config.ini as the window reads it.
     uint8_t number = 0;
