@@ -45,6 +45,7 @@ struct DeviceEntry {
     DeviceKind kind = DeviceKind::Registers;
     QString name;        // the user's name, or empty
     bool guessed = true; // from the usual addresses, not from Devices.ini
+    bool operator==(const DeviceEntry &) const = default;
 };
 
 // A line of Devices.ini that was not taken, and why.

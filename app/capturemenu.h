@@ -11,13 +11,17 @@ class QMenu;
 class QPlainTextEdit;
 class TForm1;
 class TFormTransakcje;
+class TFormUrzadzenia;
 
 namespace zel {
 
+class DeviceWatch;
+
 // What the main window offers around its capture without changing its face:
 // the event list's context menu (Kopiuj, Zapisz jako CSV…, Zapisz jako VCD…,
-// Transakcje…) and reopening a saved conversation, by Ctrl+O or by dropping
-// a file on the window.
+// Transakcje…, Urządzenia…) and reopening a saved conversation, by Ctrl+O or
+// by dropping a file on the window. It follows the bus's devices over every
+// capture shown, with Devices.ini beside Config.ini as their address book.
 class CaptureMenu : public QObject {
     Q_OBJECT
 public:
@@ -29,6 +33,7 @@ public:
     void copyEvents();
     void saveAs(OutputFormat format);
     void showTransactions();
+    void showDevices();
 
     // Ctrl+O: asks for a file, then reopen().
     void openConversation();
@@ -39,6 +44,10 @@ public:
 
     // The "Transakcje" window, once it has been asked for.
     TFormTransakcje *transactionsWindow() const { return m_transactions; }
+    // The "Urządzenia" window, once it has been asked for.
+    TFormUrzadzenia *devicesWindow() const { return m_devicesWindow; }
+    // The devices followed over every capture shown.
+    DeviceWatch &devices();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -54,6 +63,8 @@ private:
     FileNameDialog m_csvDialog;
     FileNameDialog m_vcdDialog;
     TFormTransakcje *m_transactions = nullptr; // a child of the window, built when first asked
+    DeviceWatch *m_devices = nullptr;
+    TFormUrzadzenia *m_devicesWindow = nullptr; // as m_transactions
 };
 
 } // namespace zel

@@ -39,12 +39,14 @@ QStringList transactionMarks(const zel::Transaction &t)
 }
 
 // The table's cells, row by row: Nr, Adres, Kierunek, Dane, Potwierdzenia,
-// Uwagi.
-QList<QStringList> rowsFor(std::span<const uint8_t, zel::dump::Size> bytes)
+// Uwagi, Opis.
+QList<QStringList> rowsFor(std::span<const uint8_t, zel::dump::Size> bytes, const zel::CaptureMeaning *meaning)
 {
     const zel::Grouping g = zel::groupTransactions(zel::decodeEvents(bytes));
     QList<QStringList> rows;
     for (const zel::Transaction &t : g.transactions) {
+        const size_t index = size_t(&t - g.transactions.data());
+        const QString about = meaning && index < meaning->size() ? (*meaning)[index].text() : QString();
         const QStringList marks = transactionMarks(t);
         for (size_t i = 0; i < t.segments.size(); ++i) {
             const zel::Segment &s = t.segments[i];
@@ -62,7 +64,7 @@ QList<QStringList> rowsFor(std::span<const uint8_t, zel::dump::Size> bytes)
                          s.hasAddress ? QStringLiteral("0x") + hexByte(s.address()) : QString(),
                          s.hasAddress ? (s.read() ? QStringLiteral("odczyt") : QStringLiteral("zapis")) : QString(),
                          data.join(QLatin1Char(' ')), acks.join(QLatin1Char(' ')),
-                         rowMarks.join(QStringLiteral(", "))});
+                         rowMarks.join(QStringLiteral(", ")), i == 0 ? about : QString()});
         }
     }
     return rows;
@@ -78,19 +80,19 @@ TFormTransakcje::TFormTransakcje(QWidget *parent)
 
 TFormTransakcje::~TFormTransakcje() = default;
 
-void TFormTransakcje::showCapture(std::span<const uint8_t, zel::dump::Size> bytes)
+void TFormTransakcje::showCapture(std::span<const uint8_t, zel::dump::Size> bytes, const zel::CaptureMeaning *meaning)
 {
-    const QList<QStringList> rows = rowsFor(bytes);
+    const QList<QStringList> rows = rowsFor(bytes, meaning);
     QTableWidget *table = ui->Tabela;
     table->setUpdatesEnabled(false);
     table->clearContents();
     table->setRowCount(int(rows.size()));
-    constexpr int dataColumn = 3, widestData = 320;
+    constexpr int dataColumn = 3, widestData = 320, aboutColumn = 6;
     for (int r = 0; r < rows.size(); ++r) {
         for (int c = 0; c < rows[r].size(); ++c) {
             auto *item = new QTableWidgetItem(rows[r][c]);
             // A long transfer is cut in its cell; the tooltip holds it whole.
-            if (c == dataColumn)
+            if (c == dataColumn || c == aboutColumn)
                 item->setToolTip(rows[r][c]);
             table->setItem(r, c, item);
         }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "analysis/devices.h"
 #include "analysis/dump.h"
 
 #include <QWidget>
@@ -19,8 +20,9 @@ public:
     explicit TFormTransakcje(QWidget *parent = nullptr);
     ~TFormTransakcje() override;
 
-    // Replaces the table with the transactions of a capture.
-    void showCapture(std::span<const uint8_t, zel::dump::Size> bytes);
+    // Replaces the table with the transactions of a capture; meaning, when
+    // given, fills the "Opis" column on each transaction's first row.
+    void showCapture(std::span<const uint8_t, zel::dump::Size> bytes, const zel::CaptureMeaning *meaning = nullptr);
 
 private:
     std::unique_ptr<Ui::TFormTransakcje> ui;
