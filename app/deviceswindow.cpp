@@ -82,11 +82,12 @@ QWidget *devicePage(const zel::DeviceReport &r, int captures)
     auto *about = new QLabel(page);
     about->setObjectName(QStringLiteral("Opis"));
     about->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    about->setText(QStringLiteral("Nazwa: %1\nRodzaj: %2\nAdres: %3\nTransakcje: %4 w %5 przechwyceniach")
+    about->setText(QStringLiteral("Nazwa: %1\nRodzaj: %2\nAdres: %3\nTransakcje: %4 w %5 %6")
                        .arg(r.device.name.isEmpty() ? QStringLiteral("—") : r.device.name, kindText(r.device),
                             zel::deviceTitle(zel::DeviceEntry{r.device.address, r.device.kind, {}, false}).section(u' ', 0, 0))
                        .arg(r.transactions)
-                       .arg(captures));
+                       .arg(captures)
+                       .arg(captures == 1 ? QStringLiteral("przechwyceniu") : QStringLiteral("przechwyceniach")));
     layout->addWidget(about);
 
     const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -168,7 +169,8 @@ void TFormUrzadzenia::refresh()
         ui->Zakladki->removeTab(0);
         delete page;
     }
-    int front = 0;
+    // Nothing shown yet: an EEPROM's grid first, else the first device seen.
+    int front = -1, firstSeen = -1, firstEeprom = -1;
     for (const zel::DeviceReport &r : reports) {
         QString title = zel::deviceTitle(zel::DeviceEntry{r.device.address, r.device.kind, r.device.name, false});
         if (r.device.guessed)
@@ -177,7 +179,13 @@ void TFormUrzadzenia::refresh()
         ui->Zakladki->setTabToolTip(index, kindText(r.device));
         if (title == current)
             front = index;
+        if (r.transactions > 0 && firstSeen < 0)
+            firstSeen = index;
+        if (r.transactions > 0 && !r.memory.empty() && firstEeprom < 0)
+            firstEeprom = index;
     }
+    if (front < 0)
+        front = firstEeprom >= 0 ? firstEeprom : std::max(firstSeen, 0);
     if (ui->Zakladki->count() > 0)
         ui->Zakladki->setCurrentIndex(front);
     ui->Zakladki->setUpdatesEnabled(true);
