@@ -382,6 +382,7 @@ public:
     std::vector<DeviceOperation> read(const Transaction &t)
     {
         ++m_transactions;
+        m_bufferFull = t.bufferFull;
         if (!m_seen) {
             m_seen = true;
             for (const Segment &s : t.segments)
@@ -405,7 +406,6 @@ public:
                 ops.push_back(addressNack(s));
                 continue;
             }
-            m_answered = true;
             const bool last = i + 1 == n;
             if (!s.read() && !s.data.empty() && !last) {
                 const Segment &next = t.segments[i + 1];
@@ -461,7 +461,7 @@ protected:
     virtual QString prefix() const = 0;
 
     DeviceEntry m_entry;
-    bool m_answered = false;
+    bool m_bufferFull = false; // in the transaction being read
 
 private:
     int m_transactions = 0;
@@ -561,7 +561,9 @@ protected:
         } else if ((*at & (page - 1)) + data.size() > page) {
             addNote(op, QStringLiteral("the write crosses the end of its page: it wrapped to %1").arg(hexWord(pageStart)));
         }
-        if (!complete) {
+        if (!complete && m_bufferFull) {
+            addNote(op, QStringLiteral("not placed in the memory image"));
+        } else if (!complete) {
             addNote(op, QStringLiteral("not stored: an EEPROM writes only at a Stop"));
         } else {
             for (size_t k = 0; k < taken; ++k)
@@ -594,9 +596,11 @@ protected:
         const std::optional<uint32_t> at = wordAddress(w, bytes);
         if (!at || bytes.size() != size_t(m_geometry.addressBytes)) {
             // A random read sends the word address and nothing else.
-            const QString why = !at ? QStringLiteral("only 1 byte of the 2-byte word address before a read")
-                                    : QStringLiteral("%1 bytes before the read where the word address takes %2")
-                                          .arg(bytes.size()).arg(m_geometry.addressBytes);
+            QString why = !at ? QStringLiteral("only 1 byte of the 2-byte word address before a read")
+                              : QStringLiteral("%1 bytes before the read where the word address takes %2")
+                                    .arg(bytes.size()).arg(m_geometry.addressBytes);
+            if (at && m_geometry.addressBytes == 1 && bytes.size() == 2)
+                why += QStringLiteral(" (a 24c32 or larger takes 2: name it in Devices.ini)");
             std::vector<uint8_t> all = bytes;
             const std::vector<uint8_t> more = valuesOf(r);
             all.insert(all.end(), more.begin(), more.end());

@@ -351,7 +351,7 @@ pc 150
     QStringList busRows{
         "0|||34|ACK|niepełna: bez Start|unreadable: no address byte (the capture began inside this transfer)",
         "1|0x50|zapis|00 10|ACK ACK ACK|pełny bufor|unreadable: 2 bytes before the read where the word address "
-        "takes 1; Buffer Full: the rest was not recorded",
+        "takes 1 (a 24c32 or larger takes 2: name it in Devices.ini); Buffer Full: the rest was not recorded",
         "1|0x50|odczyt|12 34|ACK ACK NACK||",
         "2|0x48|zapis||NACK|brak odpowiedzi urządzenia|unreadable: no device answered",
         "3|0x48|odczyt|19|ACK ACK|bez Stop|temperature 25.0 °C (no pointer written before: taken as temperature, "
