@@ -311,6 +311,13 @@ constexpr qsizetype MaxBookSize = qsizetype(1) << 20;
 
 AddressBook readAddressBook(const QString &path, QString *readError, std::vector<DeviceBookError> *errors)
 {
+    // A FIFO or a device would hold the reader in open() or read() for ever.
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile() && !info.isDir()) {
+        if (readError)
+            *readError = QStringLiteral("not a regular file");
+        return {};
+    }
     QByteArray bytes;
     if (const IoError e = readConversation(path, MaxBookSize + 1, bytes)) {
         if (readError)

@@ -13,7 +13,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using namespace zel;
 using zel::test::captureOf;
@@ -56,6 +59,7 @@ private Q_SLOTS:
     void book_data();
     void book();
     void bookChangeKeepsState();
+    void bookFiles();
     void outputs();
 };
 
@@ -304,6 +308,34 @@ void tst_Devices::bookChangeKeepsState()
     QCOMPARE(reports[1].memory[0x10], int16_t(0x48));
     QCOMPARE(meanings(session, captureOf("S 91 19 00n P")),
              QStringList{"reg read 19 00 (no register was selected before, so the register is not known)"});
+}
+
+// The address book as a file: read whole, wrong lines reported, and what
+// is no regular file refused without waiting on it.
+void tst_Devices::bookFiles()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("Devices.ini"));
+    test::writeFile(path, "\xEF\xBB\xBF" "0x50 24c64 Pamięć\n0x51 eeprom\n");
+    QString error;
+    std::vector<DeviceBookError> problems;
+    AddressBook book = readAddressBook(path, &error, &problems);
+    QCOMPARE(error, QString());
+    QCOMPARE(book.lookup(0x50).kind, DeviceKind::Eeprom24c64);
+    QCOMPARE(book.lookup(0x50).name, QStringLiteral("Pamięć"));
+    QCOMPARE(problems.size(), size_t(1));
+    QCOMPARE(deviceBookMessages(path, problems).constFirst(),
+             path + QStringLiteral(" line 2: unknown kind 'eeprom': use one of ") + deviceKindNames()
+                 + QStringLiteral("; the line is left out, the others apply."));
+
+    const QString fifo = dir.filePath(QStringLiteral("fifo.ini"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    book = readAddressBook(fifo, &error, &problems);
+    QCOMPARE(error, QStringLiteral("not a regular file"));
+    QVERIFY(book.entries().empty());
+    readAddressBook(dir.filePath(QStringLiteral("none.ini")), &error, &problems);
+    QCOMPARE(error, QStringLiteral("File not found"));
 }
 
 // The meaning where the outputs show it: after the transaction's line, and
