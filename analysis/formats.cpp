@@ -73,6 +73,93 @@ const char *eventName(EventKind kind)
     return "";
 }
 
+// "  = EEPROM write 2 bytes at 0x0010: 5A 6B" after a transaction's line.
+void appendMeaningText(QByteArray &out, const CaptureMeaning *meaning, size_t index)
+{
+    if (!meaning || index >= meaning->size())
+        return;
+    const QString text = (*meaning)[index].text();
+    if (!text.isEmpty())
+        out += "  = " + text.toUtf8();
+}
+
+void appendJsonString(QByteArray &out, QStringView text);
+
+void appendJsonNumber(QByteArray &out, double v)
+{
+    out += QByteArray::number(v, 'g', 10);
+}
+
+// One operation: "operation" and the fields that apply to it.
+void appendOperationJson(QByteArray &out, const DeviceOperation &op, DeviceKind kind)
+{
+    out += "{\"operation\": \"";
+    out += operationName(op.kind);
+    out += '"';
+    if (op.memoryAddress)
+        out += ", \"memoryAddress\": " + QByteArray::number(*op.memoryAddress);
+    // The LM75's four registers go by name, every other by number.
+    if (kind == DeviceKind::Lm75 && !op.registerName.isEmpty()) {
+        out += ", \"register\": ";
+        appendJsonString(out, op.registerName);
+    } else if (op.registerNumber) {
+        out += ", \"register\": " + QByteArray::number(*op.registerNumber);
+    }
+    if (op.value)
+        out += ", \"value\": " + QByteArray::number(*op.value);
+    if (op.celsius) {
+        out += ", \"celsius\": ";
+        appendJsonNumber(out, *op.celsius);
+    }
+    if (!op.time.isEmpty()) {
+        out += ", \"time\": ";
+        appendJsonString(out, op.time);
+    }
+    if (op.pins)
+        out += ", \"pins\": " + QByteArray::number(*op.pins);
+    if (!op.data.empty() || op.kind == DeviceOperation::Kind::Read || op.kind == DeviceOperation::Kind::Write) {
+        out += ", \"data\": [";
+        for (size_t k = 0; k < op.data.size(); ++k) {
+            if (k > 0)
+                out += ", ";
+            out += QByteArray::number(op.data[k]);
+        }
+        out += ']';
+    }
+    if (!op.note.isEmpty()) {
+        out += op.kind == DeviceOperation::Kind::Unreadable ? ", \"reason\": " : ", \"note\": ";
+        appendJsonString(out, op.note);
+    }
+    out += ", \"text\": ";
+    appendJsonString(out, op.text);
+    out += '}';
+}
+
+// ", \"device\": {...}" of a transaction: its device and what it did, or
+// null with the reason where no address tells the device.
+void appendDeviceJson(QByteArray &out, const CaptureMeaning *meaning, size_t index)
+{
+    if (!meaning || index >= meaning->size())
+        return;
+    const TransactionMeaning &m = (*meaning)[index];
+    out += ", \"device\": ";
+    if (!m.hasDevice) {
+        out += "null";
+        return;
+    }
+    out += "{\"name\": ";
+    appendJsonString(out, m.device.name);
+    out += ", \"kind\": \"" + deviceKindName(m.device.kind).toLatin1() + "\", \"address\": "
+        + QByteArray::number(m.device.address) + ", \"guessed\": " + (m.device.guessed ? "true" : "false")
+        + ", \"operations\": [";
+    for (size_t k = 0; k < m.operations.size(); ++k) {
+        if (k > 0)
+            out += ", ";
+        appendOperationJson(out, m.operations[k], m.device.kind);
+    }
+    out += "]}";
+}
+
 // One line per transaction: "#3  0x50 W 00 10 | 0x50 R 12 34 56 Nack  Stop".
 // Segments are separated by " | "; an address is shown with its direction,
 // a byte with Nack is followed by "Nack"; a segment without an address
@@ -80,11 +167,13 @@ const char *eventName(EventKind kind)
 // before each: "Stop" or "no Stop", "incomplete", "no device answered",
 // "Buffer Full". A transaction without a Start or any byte (a stray Stop,
 // a stand-alone "Buffer Full") has no segment part.
-QByteArray renderTransactions(std::span<const uint8_t, dump::Size> bytes, const TransactionFilter &filter)
+QByteArray renderTransactions(std::span<const uint8_t, dump::Size> bytes, const TransactionFilter &filter,
+                              const CaptureMeaning *meaning)
 {
     const Grouping g = groupTransactions(decodeEvents(bytes));
     QByteArray out;
-    for (const Transaction &t : g.transactions) {
+    for (size_t index = 0; index < g.transactions.size(); ++index) {
+        const Transaction &t = g.transactions[index];
         if (!filter.matches(t))
             continue;
         out += '#';
@@ -127,6 +216,7 @@ QByteArray renderTransactions(std::span<const uint8_t, dump::Size> bytes, const 
             out += "  no device answered";
         if (t.bufferFull)
             out += "  Buffer Full";
+        appendMeaningText(out, meaning, index);
         out += '\n';
     }
     return out;
@@ -220,7 +310,8 @@ const char *jsonBool(bool b)
 // One object, two-space indentation, one event or transaction a line, keys
 // in a fixed order. An event has the CSV's columns as keys, present where
 // the CSV's cell is filled, numbers as JSON numbers, plus the window's text.
-QByteArray renderJson(std::span<const uint8_t, dump::Size> bytes, bool all, const TransactionFilter &filter)
+QByteArray renderJson(std::span<const uint8_t, dump::Size> bytes, bool all, const TransactionFilter &filter,
+                      const CaptureMeaning *meaning)
 {
     const std::vector<BusEvent> events = decodeEvents(bytes);
     const Grouping g = groupTransactions(events);
@@ -327,7 +418,9 @@ QByteArray renderJson(std::span<const uint8_t, dump::Size> bytes, bool all, cons
             }
             out += "]}";
         }
-        out += "]}";
+        out += ']';
+        appendDeviceJson(out, meaning, size_t(&t - g.transactions.data()));
+        out += '}';
     }
     out += first ? "]" : "\n  ]";
     out += "\n}\n";
@@ -377,11 +470,11 @@ QByteArray renderDump(OutputFormat format, std::span<const uint8_t, dump::Size> 
     case OutputFormat::Vcd:
         return renderVcd(bytes, options.busRate);
     case OutputFormat::Transactions:
-        return renderTransactions(bytes, options.filter);
+        return renderTransactions(bytes, options.filter, options.meaning);
     case OutputFormat::Csv:
         return renderCsv(bytes, options.all, options.filter);
     case OutputFormat::Json:
-        return renderJson(bytes, options.all, options.filter);
+        return renderJson(bytes, options.all, options.filter, options.meaning);
     }
     return {};
 }

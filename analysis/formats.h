@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "analysis/devices.h"
 #include "analysis/dump.h"
 #include "analysis/filter.h"
 
@@ -26,6 +27,9 @@ struct RenderOptions {
     // Transactions, Csv, Json: only the transactions it keeps, and in Csv
     // and Json only their events. Text and Vcd show the capture whole.
     TransactionFilter filter;
+    // Transactions, Json: what each transaction meant to its device, from
+    // DeviceSession::addCapture() on the same bytes; none without it.
+    const CaptureMeaning *meaning = nullptr;
 };
 
 // Whether a format can show a part of the transactions.

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "app/capturemenu.h"
 
+#include "analysis/devicewatch.h"
 #include "app/capturewatch.h"
+#include "app/deviceswindow.h"
 #include "app/filewrite.h"
+#include "app/placement.h"
 #include "app/transactionswindow.h"
 #include "app/unit1.h"
 #include "settings/conversationread.h"
@@ -59,6 +62,7 @@ CaptureMenu::CaptureMenu(TForm1 &form, QPlainTextEdit *eventList, std::function<
     m_menu->addAction(QStringLiteral("Zapisz jako CSV…"), this, [this] { saveAs(OutputFormat::Csv); });
     m_menu->addAction(QStringLiteral("Zapisz jako VCD…"), this, [this] { saveAs(OutputFormat::Vcd); });
     m_menu->addAction(QStringLiteral("Transakcje…"), this, &CaptureMenu::showTransactions);
+    m_menu->addAction(QStringLiteral("Urządzenia…"), this, &CaptureMenu::showDevices);
     m_eventList->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_eventList, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
         // A scroll area reports the place in its viewport's coordinates.
@@ -79,7 +83,14 @@ CaptureMenu::CaptureMenu(TForm1 &form, QPlainTextEdit *eventList, std::function<
     }
 
     connect(&form.Acquisition, &Acquisition::captureEnded, this, &CaptureMenu::captureChanged);
+    // Devices.ini beside Config.ini, read now and whenever it changes.
+    m_devices = new DeviceWatch(devicesPathFor(m_form.ConfigPath), this);
     m_watch = new CaptureWatch(form, *this);
+}
+
+DeviceWatch &CaptureMenu::devices()
+{
+    return *m_devices;
 }
 
 CaptureMenu::~CaptureMenu() = default;
@@ -114,13 +125,25 @@ void CaptureMenu::showTransactions()
 {
     if (!m_transactions) {
         m_transactions = new TFormTransakcje(&m_form);
-        m_transactions->showCapture(captureDump(m_form.Acquisition));
+        m_transactions->showCapture(captureDump(m_form.Acquisition), &devices().lastMeaning());
         m_watch->attach(m_transactions);
         connect(m_transactions, &TFormTransakcje::eventChosen, this, &CaptureMenu::scrollEventListTo);
     }
     m_transactions->show();
     m_transactions->raise();
     m_transactions->activateWindow();
+}
+
+void CaptureMenu::showDevices()
+{
+    if (!m_devicesWindow) {
+        m_devicesWindow = new TFormUrzadzenia(devices(), &m_form);
+        m_devicesWindow->setFont(m_form.font());
+        placeBeside(m_devicesWindow, &m_form);
+    }
+    m_devicesWindow->show();
+    m_devicesWindow->raise();
+    m_devicesWindow->activateWindow();
 }
 
 void CaptureMenu::openConversation()
@@ -170,8 +193,9 @@ void CaptureMenu::scrollEventListTo(int eventIndex)
 
 void CaptureMenu::captureChanged()
 {
+    devices().addCapture(captureDump(m_form.Acquisition));
     if (m_transactions)
-        m_transactions->showCapture(captureDump(m_form.Acquisition));
+        m_transactions->showCapture(captureDump(m_form.Acquisition), &devices().lastMeaning());
 }
 
 bool CaptureMenu::eventFilter(QObject *watched, QEvent *event)
@@ -181,6 +205,8 @@ bool CaptureMenu::eventFilter(QObject *watched, QEvent *event)
         // The main window always closes, and with it the program.
         if (watched == &m_form && m_transactions)
             m_transactions->hide();
+        if (watched == &m_form && m_devicesWindow)
+            m_devicesWindow->hide();
         break;
     case QEvent::DragEnter:
     case QEvent::DragMove: {

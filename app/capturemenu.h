@@ -11,15 +11,18 @@ class QMenu;
 class QPlainTextEdit;
 class TForm1;
 class TFormTransakcje;
+class TFormUrzadzenia;
 
 namespace zel {
 
 class CaptureWatch;
+class DeviceWatch;
 
 // What the main window offers around its capture without changing its face:
 // the event list's context menu (Kopiuj, Zapisz jako CSV…, Zapisz jako VCD…,
-// Transakcje…) and reopening a saved conversation, by Ctrl+O or by dropping
-// a file on the window.
+// Transakcje…, Urządzenia…) and reopening a saved conversation, by Ctrl+O or
+// by dropping a file on the window. It follows the bus's devices over every
+// capture shown, with Devices.ini beside Config.ini as their address book.
 class CaptureMenu : public QObject {
     Q_OBJECT
 public:
@@ -31,6 +34,7 @@ public:
     void copyEvents();
     void saveAs(OutputFormat format);
     void showTransactions();
+    void showDevices();
 
     // Ctrl+O: asks for a file, then reopen().
     void openConversation();
@@ -47,6 +51,10 @@ public:
 
     // The "Transakcje" window, once it has been asked for.
     TFormTransakcje *transactionsWindow() const { return m_transactions; }
+    // The "Urządzenia" window, once it has been asked for.
+    TFormUrzadzenia *devicesWindow() const { return m_devicesWindow; }
+    // The devices followed over every capture shown.
+    DeviceWatch &devices();
 
 Q_SIGNALS:
     // The capture shown came from a file or the history, not the board.
@@ -67,6 +75,8 @@ private:
     FileNameDialog m_vcdDialog;
     TFormTransakcje *m_transactions = nullptr; // a child of the window, built when first asked
     CaptureWatch *m_watch = nullptr;
+    DeviceWatch *m_devices = nullptr;
+    TFormUrzadzenia *m_devicesWindow = nullptr; // as m_transactions
 };
 
 } // namespace zel

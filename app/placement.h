@@ -8,6 +8,8 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace zel {
 
 // Where a window whose frame is laid out at `frame` stands: there, when it
@@ -79,5 +81,59 @@ private:
     QWidget *m_window;
     QPoint m_laidOut;
 };
+
+// Puts a new window of the tool beside the main window, never over it: to
+// the right of the main window's frame when it fits on that screen's
+// available area, else to its left, below or above it; where none of those
+// has room, in the largest of them, made as small as it must (not below its
+// minimum size).
+inline void placeBeside(QWidget *window, const QWidget *mainWindow)
+{
+    if (!window || !mainWindow)
+        return;
+    const QRect main = mainWindow->frameGeometry();
+    QScreen *screen = mainWindow->screen() ? mainWindow->screen() : QGuiApplication::primaryScreen();
+    if (!screen) {
+        window->move(main.right() + 1, main.top());
+        return;
+    }
+    const QRect area = screen->availableGeometry();
+    // Before the first show only the client area is known; the main
+    // window's frame stands in for the new one's.
+    const QSize frame = window->isVisible() ? window->frameGeometry().size() - window->size()
+                                            : mainWindow->frameGeometry().size() - mainWindow->size();
+    const QSize size = window->size() + frame;
+    const QRect free[] = {
+        QRect(QPoint(main.right() + 1, area.top()), QPoint(area.right(), area.bottom())),
+        QRect(QPoint(area.left(), area.top()), QPoint(main.left() - 1, area.bottom())),
+        QRect(QPoint(area.left(), main.bottom() + 1), QPoint(area.right(), area.bottom())),
+        QRect(QPoint(area.left(), area.top()), QPoint(area.right(), main.top() - 1)),
+    };
+    // Next to the main window on that side, level with it where room allows.
+    const auto placeIn = [&](int side, QSize want) {
+        const QRect &room = free[side];
+        const QPoint at[] = {{room.left(), main.top()},
+                             {room.right() + 1 - want.width(), main.top()},
+                             {main.left(), room.top()},
+                             {main.left(), room.bottom() + 1 - want.height()}};
+        return placedOnScreen(QRect(at[side], want), {room});
+    };
+    for (int side = 0; side < 4; ++side) {
+        if (free[side].width() >= size.width() && free[side].height() >= size.height()) {
+            window->move(placeIn(side, size));
+            return;
+        }
+    }
+    const auto area2 = [](const QRect &r) { return qint64(std::max(0, r.width())) * std::max(0, r.height()); };
+    int best = 0;
+    for (int side = 1; side < 4; ++side)
+        if (area2(free[side]) > area2(free[best]))
+            best = side;
+    const QSize least = window->minimumSizeHint().expandedTo(window->minimumSize());
+    const QSize fitted(std::max(least.width(), std::min(window->width(), free[best].width() - frame.width())),
+                       std::max(least.height(), std::min(window->height(), free[best].height() - frame.height())));
+    window->resize(fitted);
+    window->move(placeIn(best, fitted + frame));
+}
 
 } // namespace zel

@@ -114,9 +114,10 @@ TFormTransakcje::TFormTransakcje(QWidget *parent)
 
 TFormTransakcje::~TFormTransakcje() = default;
 
-void TFormTransakcje::showCapture(std::span<const uint8_t, zel::dump::Size> bytes)
+void TFormTransakcje::showCapture(std::span<const uint8_t, zel::dump::Size> bytes, const zel::CaptureMeaning *meaning)
 {
     std::copy(bytes.begin(), bytes.end(), m_bytes.begin());
+    m_meaning = meaning;
     refill();
 }
 
@@ -175,7 +176,7 @@ void TFormTransakcje::refill()
     table->setUpdatesEnabled(false);
     table->clearContents();
     table->setRowCount(int(rowCount));
-    constexpr int dataColumn = 3, widestData = 320;
+    constexpr int dataColumn = 3, widestData = 320, aboutColumn = 6;
     int r = 0;
     for (size_t k : kept) {
         const zel::Transaction &t = g.transactions[k];
@@ -194,7 +195,8 @@ void TFormTransakcje::refill()
                                     s.hasAddress ? QStringLiteral("0x") + hexByte(s.address()) : QString(),
                                     s.hasAddress ? (s.read() ? QStringLiteral("odczyt") : QStringLiteral("zapis")) : QString(),
                                     data.join(QLatin1Char(' ')), acks.join(QLatin1Char(' ')),
-                                    rowMarks.join(QStringLiteral(", "))};
+                                    rowMarks.join(QStringLiteral(", ")),
+                                    i == 0 && m_meaning && k < m_meaning->size() ? (*m_meaning)[k].text() : QString()};
             // The row's first bus event: where a double click takes the event list.
             int first = t.events.empty() ? -1 : int(t.events.front());
             for (size_t e : t.events) {
@@ -206,7 +208,7 @@ void TFormTransakcje::refill()
             for (int c = 0; c < cells.size(); ++c) {
                 auto *item = new QTableWidgetItem(cells[c]);
                 // A long transfer is cut in its cell; the tooltip holds it whole.
-                if (c == dataColumn)
+                if (c == dataColumn || c == aboutColumn)
                     item->setToolTip(cells[c]);
                 if (c == 0)
                     item->setData(Qt::UserRole, first);

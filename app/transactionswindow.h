@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "analysis/devices.h"
 #include "analysis/dump.h"
 #include "analysis/filter.h"
 
@@ -26,8 +27,9 @@ public:
     explicit TFormTransakcje(QWidget *parent = nullptr);
     ~TFormTransakcje() override;
 
-    // Replaces the table with the transactions of a capture.
-    void showCapture(std::span<const uint8_t, zel::dump::Size> bytes);
+    // Replaces the table with the transactions of a capture; meaning, when
+    // given, fills the "Opis" column on each transaction's first row.
+    void showCapture(std::span<const uint8_t, zel::dump::Size> bytes, const zel::CaptureMeaning *meaning = nullptr);
 
     // The filter the row above the table sets.
     zel::TransactionFilter filter() const;
@@ -65,6 +67,9 @@ private:
 
     std::unique_ptr<Ui::TFormTransakcje> ui;
     std::array<uint8_t, zel::dump::Size> m_bytes{};
+    // What the transactions of m_bytes meant to their devices, held by the
+    // device watch; it changes only together with m_bytes.
+    const zel::CaptureMeaning *m_meaning = nullptr;
     int m_shown = 0;
     std::vector<uint8_t> m_addressesSeen; // every address of the session, for "Zatrzymaj gdy"
     std::vector<zel::CaptureCondition> m_conditions;

@@ -6,6 +6,7 @@
 
 #include "analysis/capturehistory.h"
 #include "analysis/decoder.h"
+#include "analysis/devices.h"
 #include "analysis/filter.h"
 #include "analysis/formats.h"
 #include "app/config.h"
@@ -50,6 +51,13 @@ constexpr char Description[] =
     "transactions are separated by one blank line; csv has one header row, and\n"
     "each capture's rows follow the previous one's; json gives one object per\n"
     "line (JSON Lines); vcd holds one capture only, so it takes no --repeat.\n"
+    "\n"
+    "transactions and json tell what each transaction meant to its device\n"
+    "(\" = EEPROM write 2 bytes at 0x0010: 5A 6B\", a \"device\" object): the\n"
+    "devices are followed from one capture of the run to the next. Which kind\n"
+    "of device is at an address comes from --devices FILE, or else Devices.ini\n"
+    "beside this program (beside Config.ini) when it exists, or else a guess\n"
+    "from the usual addresses; see zelvanor-decode --help for the file.\n"
     "\n"
     "--output FILE saves each capture's raw bytes as the window's diskette does:\n"
     "the file is replaced only once it is written whole. With --repeat other\n"
@@ -179,6 +187,7 @@ struct Settings {
     QString output;
     qint64 repeat = 1; // 0: until interrupted
     int intervalMs = 0;
+    AddressBook devices;
     std::vector<CaptureCondition> until; // any one ends the run
     qint64 keep = 0;                     // numbered files kept on disk; 0: all
 };
@@ -207,7 +216,8 @@ private:
 class CaptureRun {
 public:
     CaptureRun(PortLink &link, QString device, const Settings &settings, QuitSignals &quit)
-        : m_link(link), m_device(std::move(device)), m_settings(settings), m_acquisition(link), m_kept(settings.keep)
+        : m_link(link), m_device(std::move(device)), m_settings(settings), m_acquisition(link), m_kept(settings.keep),
+          m_devices(settings.devices)
     {
         m_pause.setSingleShot(true);
         m_pause.setTimerType(Qt::PreciseTimer);
@@ -269,7 +279,10 @@ private:
         const std::span<const uint8_t, dump::Size> dumpBytes(m_acquisition.CaptureBuffer.data(), dump::Size);
         const CaptureRecord record = makeCaptureRecord(
             m_done + 1, m_acquisition.CommandTimeMs, std::span<const uint8_t>(m_acquisition.CaptureBuffer.data(), m_acquisition.CaptureCount));
-        const QByteArray text = stampCapture(m_settings.format, renderDump(m_settings.format, dumpBytes, m_settings.render),
+        const CaptureMeaning meaning = m_devices.addCapture(dumpBytes);
+        RenderOptions render = m_settings.render;
+        render.meaning = &meaning;
+        const QByteArray text = stampCapture(m_settings.format, renderDump(m_settings.format, dumpBytes, render),
                                              record, m_settings.repeat != 1);
         if (const int err = writeOut(decorated(text))) {
             complain(QStringLiteral("cannot write the decode to standard output: %1.\n"
@@ -341,6 +354,7 @@ private:
     Settings m_settings;
     Acquisition m_acquisition;
     KeptFiles m_kept;
+    DeviceSession m_devices; // the bus's devices, from one capture of the run to the next
     QTimer m_pause;
     QMetaObject::Connection m_signals;
     int m_width = 3;
@@ -439,8 +453,11 @@ int main(int argc, char *argv[])
         QStringLiteral("seconds"), QStringLiteral("0"));
     const QCommandLineOption listOption(QStringLiteral("list-ports"),
         QStringLiteral("Show how COM1 to COM32 are mapped and which serial devices exist, then end."));
+    const QCommandLineOption devicesOption(QStringLiteral("devices"),
+        QStringLiteral("The address book: which device is at which address (default: Devices.ini beside this program, if present)."),
+        QStringLiteral("file"));
     parser.addOptions({portOption, startOption, outputOption, formatOption, busRateOption, repeatOption,
-                       intervalOption, listOption});
+                       intervalOption, listOption, devicesOption});
     const WatchOptions watchOptions;
     parser.addOptions({watchOptions.address, watchOptions.direction, watchOptions.problems, watchOptions.until,
                        watchOptions.keep});
@@ -501,6 +518,15 @@ int main(int argc, char *argv[])
         settings.repeat = 0;
     if (settings.format == OutputFormat::Vcd && settings.repeat != 1)
         return usageError(QStringLiteral("a VCD holds one capture: use --until with another format, or save the captures with --output and convert each one."));
+    {
+        LoadedBook loaded = loadAddressBook(parser.value(devicesOption), parser.isSet(devicesOption),
+                                            devicesPathFor(QCoreApplication::applicationFilePath()));
+        for (const QString &warning : loaded.warnings)
+            complain(warning);
+        if (!loaded.error.isEmpty())
+            return usageError(loaded.error);
+        settings.devices = std::move(loaded.book);
+    }
 
     // The port: as named, or from Config.ini as the window reads it.
     uint8_t number = 0;

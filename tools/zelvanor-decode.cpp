@@ -2,8 +2,10 @@
 // Decodes a saved capture the way the main window shows it at the end of an
 // acquisition (the event list, the program counter's caption, the registers
 // and the checksum verdict, optionally the traced firmware listing), or as
-// transactions, CSV, JSON or a Value Change Dump of the bus.
+// transactions, CSV, JSON or a Value Change Dump of the bus, or what the
+// captures tell about each device on the bus.
 
+#include "analysis/devices.h"
 #include "analysis/dump.h"
 #include "analysis/formats.h"
 
@@ -31,26 +33,49 @@ constexpr char Description[] =
     "window does. Offsets past the end of the file read as 0; bytes past the\n"
     "device dump's 1026 are ignored. FILE - reads standard input.\n"
     "\n"
+    "Several files (--format devices or transactions) are read in the order\n"
+    "given, as the captures of one session: what a device's transactions\n"
+    "taught (an EEPROM's bytes, a sensor's register pointer, a clock's time)\n"
+    "carries over to the next file. transactions separates the files' blocks\n"
+    "by one blank line.\n"
+    "\n"
     "Formats:\n"
     "  text          one line per bus event, then the program counter, R19,\n"
     "                R20, R21 and the checksum verdict, as the window shows them\n"
     "  transactions  one line per transaction, for example\n"
-    "                #3  0x50 W 00 10 | 0x50 R 12 34 56 Nack  Stop\n"
+    "                #3  0x48 W 00 | 0x48 R 19 80 Nack  Stop  = temperature 25.5 °C\n"
     "                marked \"no Stop\", \"incomplete\", \"no device answered\"\n"
-    "                or \"Buffer Full\" where they apply\n"
+    "                or \"Buffer Full\" where they apply, then after \" = \" what\n"
+    "                the transaction meant to its device\n"
     "  csv           one row per bus event (RFC 4180, CRLF line ends), columns\n"
     "                offset,event,value,ack,transaction,address,direction\n"
     "  json          one object: programCounter, listingLine, r19, r20, r21,\n"
-    "                checksum, verdict, events, transactions\n"
+    "                checksum, verdict, events, transactions (each with its\n"
+    "                \"device\" and that device's \"operations\")\n"
     "  vcd           a Value Change Dump of SCL and SDA rebuilt at --bus-rate\n"
+    "  devices       what is known of each device after all the files: an\n"
+    "                EEPROM's memory image (.. for bytes never seen), a\n"
+    "                sensor's registers, a clock's time, a port's pins\n"
+    "\n"
+    "Devices: which kind of device answers at an address is guessed from the\n"
+    "usual addresses (0x50-0x57 24c02, 0x48-0x4F lm75, 0x68 ds1307, 0x20-0x27\n"
+    "pcf8574, 0x38-0x3F pcf8574a, any other: registers) unless the address book\n"
+    "names it: --devices FILE, or else Devices.ini beside this program when it\n"
+    "exists. One device a line, ADDRESS KIND [NAME], '#' starts a comment:\n"
+    "  0x50 24c32 Pamięć konfiguracji\n"
+    "  0x48 lm75 Czujnik zasilacza\n"
+    "Kinds: 24c01 to 24c512, lm75, ds1307, ds3231, pcf8574, pcf8574a, tca6408,\n"
+    "pca9554, registers. A wrong line is reported on standard error with its\n"
+    "number and left out; the other lines apply.\n"
     "\n"
     "--address, --direction and --problems keep only the matching transactions\n"
     "in transactions, csv and json: the lines, rows and objects of those.";
 
 constexpr char ExitStatus[] =
     "\n"
-    "Exit status: 0 for \"CRC Ok\", 1 for \"CRC Error\", 2 when the file cannot\n"
-    "be read, the output cannot be written or the arguments are wrong.\n";
+    "Exit status: 0 for \"CRC Ok\", 1 for \"CRC Error\" (in any of the files),\n"
+    "2 when a file or the --devices file cannot be read, the output cannot be\n"
+    "written or the arguments are wrong.\n";
 
 // Prints "zelvanor-decode: <cause>: <fix>" on standard error; returns 2.
 int fail(const QString &message)
@@ -116,6 +141,21 @@ QString takeFilter(const QCommandLineParser &parser, const QCommandLineOption &a
     return QString();
 }
 
+// The address book, with its warnings on standard error; nothing, after a
+// message, when the file named by --devices cannot be read.
+std::optional<zel::AddressBook> readDeviceBook(const QString &named, bool isNamed)
+{
+    zel::LoadedBook loaded =
+        zel::loadAddressBook(named, isNamed, zel::devicesPathFor(QCoreApplication::applicationFilePath()));
+    for (const QString &warning : loaded.warnings)
+        std::fprintf(stderr, "%s: %s\n", Name, warning.toLocal8Bit().constData());
+    if (!loaded.error.isEmpty()) {
+        fail(loaded.error);
+        return std::nullopt;
+    }
+    return std::move(loaded.book);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -133,7 +173,7 @@ int main(int argc, char **argv)
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this text."));
     const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("Show the version."));
     const QCommandLineOption format(QStringLiteral("format"),
-                                    QStringLiteral("Output format: text (the default), transactions, csv, json or vcd."),
+                                    QStringLiteral("Output format: text (the default), transactions, csv, json, vcd or devices."),
                                     QStringLiteral("name"), QStringLiteral("text"));
     const QCommandLineOption listing(QStringLiteral("listing"),
                                      QStringLiteral("text: then print the 232 firmware listing lines with the traced line marked."));
@@ -142,6 +182,9 @@ int main(int argc, char **argv)
                                      QStringLiteral("vcd: nominal SCL frequency, %1 (default 100000).")
                                          .arg(QLatin1String(zel::BusRateRule)),
                                      QStringLiteral("hz"));
+    const QCommandLineOption devices(QStringLiteral("devices"),
+                                     QStringLiteral("The address book: which device is at which address (default: Devices.ini beside this program, if present)."),
+                                     QStringLiteral("file"));
     const QCommandLineOption address(QStringLiteral("address"),
                                      QStringLiteral("transactions, csv, json: only transactions with one of these 7-bit addresses (0x50,0x68)."),
                                      QStringLiteral("list"));
@@ -151,9 +194,9 @@ int main(int argc, char **argv)
     const QCommandLineOption problems(QStringLiteral("problems"),
                                       QStringLiteral("transactions, csv, json: only transactions with a problem (no Start, no Stop, no device answered, a Nack on a written byte or a read byte other than the last, Buffer Full)."));
     QCommandLineParser parser;
-    parser.setApplicationDescription(QString::fromLatin1(Description));
-    parser.addOptions({help, version, format, listing, all, busRate, address, direction, problems});
-    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The conversation file, or - for standard input."));
+    parser.setApplicationDescription(QString::fromUtf8(Description));
+    parser.addOptions({help, version, format, listing, all, busRate, address, direction, problems, devices});
+    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The conversation file, or - for standard input; several for devices or transactions."));
 
     if (!parser.parse(arguments)) {
         const QStringList unknown = parser.unknownOptionNames();
@@ -167,15 +210,17 @@ int main(int argc, char **argv)
     if (parser.isSet(help)) {
         // The usage line names the tool, not the path it was started by.
         QString text = parser.helpText();
-        text.replace(0, text.indexOf(QLatin1Char('\n')), QStringLiteral("Usage: %1 [options] FILE\n").arg(QLatin1String(Name)));
-        return writeOrFail((text + QLatin1String(ExitStatus)).toLocal8Bit(), 0);
+        text.replace(0, text.indexOf(QLatin1Char('\n')), QStringLiteral("Usage: %1 [options] FILE...\n").arg(QLatin1String(Name)));
+        return writeOrFail((text + QLatin1String(ExitStatus)).toUtf8(), 0);
     }
     if (parser.isSet(version))
         return writeOrFail(QByteArray(Name) + ' ' + ZELVANOR_VERSION + '\n', 0);
 
-    const std::optional<zel::OutputFormat> chosen = zel::outputFormatFromName(parser.value(format));
+    const bool deviceStates = parser.value(format) == QLatin1String("devices");
+    const std::optional<zel::OutputFormat> chosen =
+        deviceStates ? zel::OutputFormat::Transactions : zel::outputFormatFromName(parser.value(format));
     if (!chosen) {
-        return fail(QStringLiteral("unknown format '%1': use --format text, transactions, csv, json or vcd.")
+        return fail(QStringLiteral("unknown format '%1': use --format text, transactions, csv, json, vcd or devices.")
                                  .arg(parser.value(format)));
     }
     zel::RenderOptions options;
@@ -196,38 +241,73 @@ int main(int argc, char **argv)
         options.busRate = *rate;
     }
 
-    if (const QString error = takeFilter(parser, address, direction, problems, *chosen, options.filter); !error.isEmpty())
+    // The device states take every transaction: no filter goes with them.
+    const zel::OutputFormat filtered = deviceStates ? zel::OutputFormat::Text : *chosen;
+    if (const QString error = takeFilter(parser, address, direction, problems, filtered, options.filter); !error.isEmpty())
         return fail(error);
 
     const QStringList files = parser.positionalArguments();
     if (files.isEmpty())
         return fail(QStringLiteral("no input file: give a conversation file, or - for standard input."));
-    if (files.size() > 1) {
-        return fail(QStringLiteral("more than one input file ('%1', '%2'%3): give one file, or - for standard input.")
+    const bool session = deviceStates || *chosen == zel::OutputFormat::Transactions;
+    if (files.size() > 1 && !session) {
+        return fail(QStringLiteral("more than one input file ('%1', '%2'%3): give one file, or - for standard input "
+                                   "(several go with --format devices or transactions).")
                         .arg(files.at(0), files.at(1), files.size() > 2 ? QStringLiteral(", ...") : QString()));
     }
+    if (files.count(QStringLiteral("-")) > 1)
+        return fail(QStringLiteral("standard input (-) given more than once: it holds one capture."));
 
-    std::array<uint8_t, zel::dump::Size> bytes{};
-    const QString &path = files.first();
-    const bool fromStdin = path == QLatin1String("-");
-    int err = 0;
-    if (fromStdin) {
-        err = readDump(STDIN_FILENO, bytes);
-    } else {
-        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) {
-            err = errno;
+    std::optional<zel::DeviceSession> deviceSession;
+    if (*chosen == zel::OutputFormat::Transactions || *chosen == zel::OutputFormat::Json) {
+        std::optional<zel::AddressBook> book = readDeviceBook(parser.isSet(devices) ? parser.value(devices) : QString(),
+                                                              parser.isSet(devices));
+        if (!book)
+            return 2;
+        deviceSession.emplace(std::move(*book));
+    } else if (parser.isSet(devices)) {
+        return fail(QStringLiteral("--devices goes with --format transactions, json or devices only."));
+    }
+
+    int status = 0;
+    QByteArray output;
+    for (qsizetype k = 0; k < files.size(); ++k) {
+        std::array<uint8_t, zel::dump::Size> bytes{};
+        const QString &path = files.at(k);
+        const bool fromStdin = path == QLatin1String("-");
+        int err = 0;
+        if (fromStdin) {
+            err = readDump(STDIN_FILENO, bytes);
         } else {
-            err = readDump(fd, bytes);
-            ::close(fd);
+            const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0) {
+                err = errno;
+            } else {
+                err = readDump(fd, bytes);
+                ::close(fd);
+            }
         }
+        if (err != 0) {
+            return fail(QStringLiteral("cannot read %1: %2")
+                            .arg(fromStdin ? QStringLiteral("standard input") : path,
+                                 QString::fromLocal8Bit(std::strerror(err))));
+        }
+        if (zel::dump::checksum(bytes) != bytes[zel::dump::Checksum])
+            status = 1;
+        zel::CaptureMeaning meaning;
+        if (deviceSession) {
+            meaning = deviceSession->addCapture(bytes);
+            options.meaning = &meaning;
+        }
+        if (deviceStates)
+            continue;
+        if (k > 0)
+            output += '\n';
+        output += zel::renderDump(*chosen, bytes, options);
     }
-    if (err != 0) {
-        return fail(QStringLiteral("cannot read %1: %2")
-                        .arg(fromStdin ? QStringLiteral("standard input") : path,
-                             QString::fromLocal8Bit(std::strerror(err))));
-    }
-
-    const bool crcOk = zel::dump::checksum(bytes) == bytes[zel::dump::Checksum];
-    return writeOrFail(zel::renderDump(*chosen, bytes, options), crcOk ? 0 : 1);
+    // Nothing is written before every file has been read: a file that
+    // cannot be read leaves no half of the output behind.
+    if (deviceStates)
+        output = deviceSession->renderStates();
+    return writeOrFail(output, status);
 }

@@ -68,11 +68,15 @@ QByteArray boardStream(const QStringList &options)
 }
 
 // The decode of a capture as every front end renders it: the first 1026
-// bytes, missing ones read as 0.
-QByteArray rendered(OutputFormat format, const QByteArray &capture, const RenderOptions &options = {})
+// bytes, missing ones read as 0, with the devices' meaning as the first
+// capture of a session gives it.
+QByteArray rendered(OutputFormat format, const QByteArray &capture, RenderOptions options = {})
 {
     std::array<uint8_t, dump::Size> d{};
     std::copy_n(capture.constData(), std::min<qsizetype>(capture.size(), qsizetype(d.size())), d.begin());
+    DeviceSession session;
+    const CaptureMeaning meaning = session.addCapture(d);
+    options.meaning = &meaning;
     return renderDump(format, d, options);
 }
 
@@ -167,6 +171,7 @@ private Q_SLOTS:
     void badArguments_data();
     void badArguments();
     void listPorts();
+    void deviceMeaning();
     void helpAndVersion();
 
 private:
@@ -690,6 +695,9 @@ void tst_CaptureTool::badArguments_data()
                                << "--keep wants a number of files from 1 up, not '0'.";
     QTest::newRow("vcd until") << QStringList{"--format", "vcd", "--until", "nack"}
                                << "a VCD holds one capture: use --until with another format, or save the captures with --output and convert each one.";
+    QTest::newRow("address book missing")
+        << QStringList{"--devices", "/none-Devices.ini"}
+        << "cannot read the address book /none-Devices.ini: File not found. Give a readable file with --devices.";
 }
 
 void tst_CaptureTool::badArguments()
@@ -704,6 +712,30 @@ void tst_CaptureTool::badArguments()
     QCOMPARE(QString::fromLocal8Bit(r.err),
              QStringLiteral("zelvanor-capture: ") + message + QStringLiteral("\nzelvanor-capture --help lists the options.\n"));
     QCOMPARE(m_board.commandsReceived(), QList<uint8_t>());
+}
+
+// The clock scenario read through Devices.ini beside the tool, followed
+// from one capture of the run to the next.
+void tst_CaptureTool::deviceMeaning()
+{
+    QVERIFY(startBoard({QStringLiteral("--scenario"), QStringLiteral("clock")}));
+    const QString book = m_home.filePath(QStringLiteral("Devices.ini"));
+    writeFile(book, "0x68 ds1307 Zegar  # on the front panel\n0x20 pcf9999\n");
+    const Run r = runTool({QStringLiteral("--format"), QStringLiteral("transactions"), QStringLiteral("--repeat"), QStringLiteral("2")});
+    QVERIFY(QFile::remove(book));
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(QString::fromUtf8(r.err),
+             QStringLiteral("zelvanor-capture: %1 line 2: unknown kind 'pcf9999': use one of %2; the line is left out, "
+                            "the others apply.\n").arg(book, deviceKindNames()));
+    const QStringList one{
+        "#1  0x68 W 00 30 45 12 03 15 12 26  Stop  = clock set to 2026-12-15T12:45:30",
+        "#2  0x68 W 07 10  Stop  = clock write control = 0x10",
+        "#3  0x68 W 00 | 0x68 R 33 45 12 03 15 12 26 Nack  Stop  = clock reads 2026-12-15T12:45:33",
+        "#4  0x68 W 00 | 0x68 R 34 Nack  Stop  = clock read seconds = 0x34; time 2026-12-15T12:45:34"};
+    int captures = 0;
+    const QByteArray out = withoutIdentity(r.out, OutputFormat::Transactions, &captures);
+    QCOMPARE(captures, 2);
+    QCOMPARE(QString::fromUtf8(out).split(QLatin1Char('\n')), one + QStringList{""} + one + QStringList{""});
 }
 
 void tst_CaptureTool::listPorts()

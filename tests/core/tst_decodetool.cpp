@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "analysis/formats.h"
+#include "buscaptures.h"
 
 #include <QDir>
 #include <QFile>
@@ -84,6 +85,7 @@ private Q_SLOTS:
     void failures_data();
     void failures();
     void outputCannotBeWritten();
+    void deviceSession();
     void help();
     void conventions_data();
     void conventions();
@@ -185,6 +187,9 @@ void tst_DecodeTool::formats()
     const QString direction = way >= 0 ? options.at(way + 1) : QString();
     render.filter = *zel::filterFromArguments(address >= 0 ? &addresses : nullptr, way >= 0 ? &direction : nullptr,
                                               options.contains(QStringLiteral("--problems")), nullptr);
+    zel::DeviceSession session;
+    const zel::CaptureMeaning meaning = session.addCapture(dump);
+    render.meaning = &meaning;
     const QByteArray expected = zel::renderDump(*zel::outputFormatFromName(format), dump, render);
 
     const Run r = runTool(options << (viaStdin ? QStringLiteral("-") : file), viaStdin ? bytes : QByteArray());
@@ -220,7 +225,7 @@ void tst_DecodeTool::failures_data()
     QTest::newRow("unknown short option") << QStringList{"-l", "%D/a"} << "unknown option '-l'." + help;
     QTest::newRow("format without a name") << QStringList{"%D/a", "--format"}
                                            << "Missing value after '--format'." + help;
-    const QString formats = QStringLiteral("use --format text, transactions, csv, json or vcd.");
+    const QString formats = QStringLiteral("use --format text, transactions, csv, json, vcd or devices.");
     QTest::newRow("unknown format") << QStringList{"--format", "xml", "%D/a"} << "unknown format 'xml': " + formats;
     QTest::newRow("format in capitals") << QStringList{"--format=CSV", "%D/a"} << "unknown format 'CSV': " + formats;
     const QString rate = QStringLiteral(" is not a bus rate: give a whole number of hertz from 1 to 5000000, "
@@ -244,7 +249,18 @@ void tst_DecodeTool::failures_data()
     QTest::newRow("no file") << QStringList{"--listing"}
                              << "no input file: give a conversation file, or - for standard input.";
     QTest::newRow("two files") << QStringList{"%D/a", "%D/b"}
-                               << "more than one input file ('%D/a', '%D/b'): give one file, or - for standard input.";
+                               << "more than one input file ('%D/a', '%D/b'): give one file, or - for standard input "
+                                  "(several go with --format devices or transactions).";
+    QTest::newRow("standard input twice") << QStringList{"--format", "devices", "-", "-"}
+                                          << "standard input (-) given more than once: it holds one capture.";
+    QTest::newRow("address book missing")
+        << QStringList{"--format", "devices", "--devices", "%D/Devices.ini", "%D/a"}
+        << "cannot read the address book %D/Devices.ini: File not found. Give a readable file with --devices.";
+    QTest::newRow("address book that is a folder")
+        << QStringList{"--format", "transactions", "--devices", "%D", "%D/a"}
+        << "cannot read the address book %D: File access denied. Give a readable file with --devices.";
+    QTest::newRow("address book without use") << QStringList{"--format", "csv", "--devices", "%D/Devices.ini", "%D/a"}
+                                              << "--devices goes with --format transactions, json or devices only.";
 }
 
 void tst_DecodeTool::failures()
@@ -263,6 +279,56 @@ void tst_DecodeTool::failures()
              QStringLiteral("zelvanor-decode: ") + message.replace(QStringLiteral("%D"), dir.path()) + u'\n');
 }
 
+// Several files are one session: what the first capture wrote to the
+// EEPROM and the sensor's pointer hold for the second. The address book's
+// wrong line is reported and the rest applies.
+void tst_DecodeTool::deviceSession()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    auto write = [&](const QString &name, const QByteArray &bytes) {
+        QFile f(dir.filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+    };
+    auto dump = [](const QByteArray &events) {
+        const zel::test::Dump d = zel::test::captureOf(events);
+        return QByteArray(reinterpret_cast<const char *>(d.data()), qsizetype(d.size()));
+    };
+    write(QStringLiteral("1.bin"), dump("S A0 00 10 48 65 P  S A0n P  S 90 00 S 91 19 80n P"));
+    write(QStringLiteral("2.bin"), dump("S A1 6C 6Cn P  S 91 1A 00n P  S D0 00 S D1 30 45 12 03 15 12 26n P"));
+    write(QStringLiteral("Devices.ini"), "0x50 24c32 Pamięć konfiguracji\n0x48 lm76 Czujnik\n");
+
+    const QString book = dir.filePath(QStringLiteral("Devices.ini"));
+    Run r = runTool({"--format", "devices", "--devices", book, dir.filePath("1.bin"), dir.filePath("2.bin")});
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(QString::fromUtf8(r.err),
+             QStringLiteral("zelvanor-decode: %1 line 2: unknown kind 'lm76': use one of %2; the line is left out, "
+                            "the others apply.\n").arg(book, zel::deviceKindNames()));
+    QCOMPARE(QString::fromUtf8(r.out), QStringLiteral(
+        "0x48 lm75 (guessed)\n"
+        "  2 transactions in 2 captures\n"
+        "  pointer: temperature\n"
+        "  temperature: 26.0 °C\n"
+        "\n"
+        "0x50 24c32 Pamięć konfiguracji\n"
+        "  3 transactions in 2 captures\n"
+        "  4 of 4096 bytes seen; address counter 0x0014\n"
+        "  0010: 48 65 6C 6C .. .. .. .. .. .. .. .. .. .. .. ..\n"
+        "\n"
+        "0x68 ds1307 (guessed)\n"
+        "  1 transaction in 2 captures\n"
+        "  time: 2026-12-15T12:45:30\n"
+        "  pointer: control\n"));
+
+    // The same session as transactions: each file's block, the state
+    // carried from the first to the second.
+    r = runTool({"--format", "transactions", "--devices", book, dir.filePath("1.bin"), dir.filePath("2.bin")});
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(QString::fromUtf8(r.out).split(QLatin1Char('\n')).mid(3, 3),
+             (QStringList{"", "#1  0x50 R 6C 6C Nack  Stop  = EEPROM read 2 bytes at 0x0012: 6C 6C",
+                          "#2  0x48 R 1A 00 Nack  Stop  = temperature 26.0 °C"}));
+}
+
 void tst_DecodeTool::outputCannotBeWritten()
 {
     // Decoded text that never reached its reader must not pass for "CRC Ok".
@@ -276,8 +342,9 @@ void tst_DecodeTool::help()
     const Run r = runTool({QStringLiteral("--help")});
     QCOMPARE(r.exitCode, 0);
     QCOMPARE(r.err, QByteArray());
-    QVERIFY(r.out.startsWith("Usage: zelvanor-decode [options] FILE\n\n"));
-    for (const char *option : {"--format <name>", "--listing", "--all", "--bus-rate <hz>", "--version", "Exit status"})
+    QVERIFY(r.out.startsWith("Usage: zelvanor-decode [options] FILE...\n\n"));
+    for (const char *option : {"--format <name>", "--listing", "--all", "--bus-rate <hz>", "--devices <file>", "--version",
+                               "Exit status", "0x50 24c32 Pamięć konfiguracji"})
         QVERIFY2(r.out.contains(option), option);
 }
 

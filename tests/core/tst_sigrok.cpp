@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The exported waveform against a decoder we did not write: sigrok-cli's
 // I2C decoder must find in it exactly the bus traffic that our own
-// transaction grouping finds in the same bytes.
+// transaction grouping finds in the same bytes, and its EEPROM and clock
+// decoders stacked on it the same memory addresses, registers, bytes and
+// times as our device lenses.
 
+#include "analysis/devices.h"
 #include "analysis/events.h"
 #include "analysis/transactions.h"
 #include "analysis/vcd.h"
@@ -10,6 +13,7 @@
 #include "testfiles.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -89,6 +93,10 @@ private Q_SLOTS:
     void i2cAnnotations_data();
     void i2cAnnotations();
     void eepromWriteThenRead();
+    void eepromOperations_data();
+    void eepromOperations();
+    void clock_data();
+    void clock();
 };
 
 void tst_Sigrok::initTestCase()
@@ -163,6 +171,139 @@ void tst_Sigrok::eepromWriteThenRead()
         return;
     QCOMPARE(lines, (QStringList{"Page write (addr=10, 5 bytes): 48 65 6C 6C 6F",
                                  "Sequential random read (addr=10, 5 bytes): 48 65 6C 6C 6F"}));
+}
+
+void tst_Sigrok::eepromOperations_data()
+{
+    QTest::addColumn<QByteArray>("events");
+
+    QTest::newRow("eeprom scenario") << QByteArray("S A0 10 48 65 6C 6C 6F P  S A0n P S A0n P S A0 P "
+                                                   "S A0 10 S A1 48 65 6C 6C 6Fn P");
+    QTest::newRow("byte writes, polling, current and random reads")
+        << QByteArray("S A0 10 5A P  S A0n P  S A0 P  S A1 77n P  S A0 20 S A1 99n P  S A0 08 01 02 P  S A0n P "
+                      "S A0 FE S A1 01 02 03 04n P  S A0 30 31 P  S A1 40n P");
+    QTest::newRow("many transactions") << QByteArray("S A0 00 11 22 33 P  S A0 P  S A0 00 S A1 11 22 33n P ").repeated(25);
+}
+
+// Our EEPROM lens and sigrok's eeprom24xx on the same waveform: every write
+// and read at the same word address with the same bytes, and the
+// current-address reads with the same bytes (sigrok shows no address there).
+void tst_Sigrok::eepromOperations()
+{
+    QFETCH(QByteArray, events);
+
+    const test::Dump d = captureOf(events);
+    const std::vector<Transaction> transactions = groupTransactions(decodeEvents(d)).transactions;
+    DeviceSession session;
+    const CaptureMeaning meaning = session.addTransactions(transactions);
+    QStringList ours;
+    for (size_t k = 0; k < meaning.size(); ++k) {
+        for (const DeviceOperation &op : meaning[k].operations) {
+            QStringList bytes;
+            for (const uint8_t b : op.data)
+                bytes << QString::asprintf("%02X", b);
+            const bool current = transactions[k].segments.size() == 1;
+            if (op.kind == DeviceOperation::Kind::Write)
+                ours << QString::asprintf("write %02X: ", *op.memoryAddress) + bytes.join(u' ');
+            else if (op.kind == DeviceOperation::Kind::Read && current)
+                ours << QStringLiteral("current read: ") + bytes.join(u' ');
+            else if (op.kind == DeviceOperation::Kind::Read)
+                ours << QString::asprintf("read %02X: ", *op.memoryAddress) + bytes.join(u' ');
+        }
+    }
+
+    QStringList lines;
+    runSigrok(renderVcd(d, 100000), {"-P", "i2c:scl=scl:sda=sda,eeprom24xx", "-A", "eeprom24xx=ops"},
+              QStringLiteral("eeprom24xx-1: "), &lines);
+    if (QTest::currentTestFailed())
+        return;
+    static const QRegularExpression op(QStringLiteral("^(Byte|Page) write \\(addr=([0-9A-F]+), \\d+ bytes?\\): (.*)$|"
+                                                      "^(Random access|Sequential random) read \\(addr=([0-9A-F]+), \\d+ bytes?\\): (.*)$|"
+                                                      "^Current address read: (.*)$"));
+    QStringList theirs;
+    for (const QString &line : lines) {
+        const QRegularExpressionMatch m = op.match(line);
+        QVERIFY2(m.hasMatch(), qPrintable(line));
+        if (!m.captured(1).isEmpty())
+            theirs << QStringLiteral("write %1: %2").arg(m.captured(2), m.captured(3));
+        else if (!m.captured(4).isEmpty())
+            theirs << QStringLiteral("read %1: %2").arg(m.captured(5), m.captured(6));
+        else
+            theirs << QStringLiteral("current read: ") + m.captured(7);
+    }
+    QCOMPARE(ours, theirs);
+}
+
+void tst_Sigrok::clock_data()
+{
+    QTest::addColumn<QByteArray>("events");
+    QTest::addColumn<bool>("times"); // every transaction touches the time registers
+
+    QTest::newRow("clock scenario") << QByteArray("S D0 00 30 45 12 03 15 12 26 P  S D0 07 10 P "
+                                                  "S D0 00 S D1 33 45 12 03 15 12 26n P  S D0 00 S D1 34n P")
+                                    << false;
+    QTest::newRow("time set, then one register at a time")
+        << QByteArray("S D0 00 59 59 23 04 31 12 29 P  S D0 01 46 P  S D0 00 S D1 33 46 13n P  S D0 04 S D1 01 02 30n P "
+                      "S D0 06 S D1 30n P")
+        << true;
+    QTest::newRow("registers and RAM") << QByteArray("S D0 07 93 AA BB P  S D0 3E S D1 01 02 03n P  S D0 02 S D1 08n P")
+                                       << false;
+}
+
+// Our clock lens and sigrok's ds1307 on the same waveform: the same
+// registers, byte by byte, and the same date and time wherever a
+// transaction touched the time registers.
+void tst_Sigrok::clock()
+{
+    QFETCH(QByteArray, events);
+    QFETCH(bool, times);
+
+    const test::Dump d = captureOf(events);
+    DeviceSession session;
+    QList<int> ourRegisters;
+    QStringList ourTimes;
+    for (const TransactionMeaning &m : session.addCapture(d)) {
+        for (const DeviceOperation &op : m.operations) {
+            QVERIFY2(op.registerNumber, qPrintable(op.text));
+            for (size_t k = 0; k < op.data.size(); ++k)
+                ourRegisters << (*op.registerNumber + int(k)) % 0x40;
+            if (!op.time.isEmpty())
+                ourTimes << (op.kind == DeviceOperation::Kind::Write ? "Written " : "Read ") + op.time;
+        }
+    }
+
+    QStringList lines;
+    runSigrok(renderVcd(d, 100000), {"-P", "i2c:scl=scl:sda=sda,ds1307", "-A", "ds1307=regs:date-time"},
+              QStringLiteral("ds1307-1: "), &lines);
+    if (QTest::currentTestFailed())
+        return;
+    static const QStringList names{"Seconds", "Minutes", "Hours", "Day of week", "Date", "Month", "Year", "Control"};
+    static const QRegularExpression dateTime(
+        QStringLiteral("^(Written|Read) date/time: \\w+, (\\d\\d)\\.(\\d\\d)\\.(\\d{4}) (\\d\\d):(\\d\\d):(\\d\\d)$"));
+    QList<int> theirRegisters;
+    QStringList theirTimes;
+    for (const QString &line : lines) {
+        if (line.contains(QLatin1String(" date/time: "))) {
+            // Before it has seen all seven registers it prints -1 for each.
+            if (const QRegularExpressionMatch m = dateTime.match(line); m.hasMatch()) {
+                theirTimes << QStringLiteral("%1 %2-%3-%4T%5:%6:%7")
+                                  .arg(m.captured(1), m.captured(4), m.captured(3), m.captured(2), m.captured(5),
+                                       m.captured(6), m.captured(7));
+            }
+        } else if (line == QLatin1String("RAM")) {
+            theirRegisters << 8;
+        } else {
+            QVERIFY2(names.contains(line), qPrintable(line));
+            theirRegisters << int(names.indexOf(line));
+        }
+    }
+    // sigrok names RAM bytes without their address: compare those as "some
+    // RAM register" and the others exactly.
+    for (int &r : ourRegisters)
+        r = std::min(r, 8);
+    QCOMPARE(ourRegisters, theirRegisters);
+    if (times)
+        QCOMPARE(ourTimes, theirTimes);
 }
 
 QTEST_GUILESS_MAIN(tst_Sigrok)

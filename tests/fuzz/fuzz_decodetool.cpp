@@ -4,8 +4,9 @@
 // so its parsing, reading, padding and formatting are what runs. Its text
 // output must be the window's decode of the first 1026 bytes, missing
 // offsets read as 0, every other format the renderer's output for the same
-// bytes (JSON that parses, CSV rows of seven cells), and its exit status the
-// checksum verdict.
+// bytes (JSON that parses, CSV rows of seven cells) with the device lenses'
+// meaning where the format carries it, and its exit status the checksum
+// verdict.
 #include "analysis/decoder.h"
 #include "analysis/formats.h"
 #include "analysis/listing.h"
@@ -80,16 +81,16 @@ struct Variant {
     zel::RenderOptions render;
 };
 
-const std::array<Variant, 7> &variants()
+const std::array<Variant, 8> &variants()
 {
-    static const std::array<Variant, 7> v = [] {
+    static const std::array<Variant, 8> v = [] {
         zel::RenderOptions listing;
         listing.listing = true;
         zel::RenderOptions all;
         all.all = true;
         zel::RenderOptions fast;
         fast.busRate = 400000;
-        return std::array<Variant, 7>{{
+        return std::array<Variant, 8>{{
             {{}, zel::OutputFormat::Text, {}},
             {{"--listing"}, zel::OutputFormat::Text, listing},
             {{"--format", "transactions"}, zel::OutputFormat::Transactions, {}},
@@ -97,6 +98,8 @@ const std::array<Variant, 7> &variants()
             {{"--format", "csv", "--all"}, zel::OutputFormat::Csv, all},
             {{"--format", "json"}, zel::OutputFormat::Json, {}},
             {{"--format", "vcd", "--bus-rate", "400000"}, zel::OutputFormat::Vcd, fast},
+            // The devices' state after the capture; the format stands for it.
+            {{"--format", "devices"}, zel::OutputFormat::Transactions, {}},
         }};
     }();
     return v;
@@ -134,10 +137,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     std::array<uint8_t, zel::dump::Size> dump{};
     std::memcpy(dump.data(), data, std::min(size, dump.size()));
+    zel::DeviceSession session;
+    const zel::CaptureMeaning meaning = session.addCapture(dump);
+    zel::RenderOptions render = variant.render;
+    render.meaning = &meaning;
+    const bool deviceStates = variant.options.size() == 2 && std::strcmp(variant.options[1], "devices") == 0;
     if (variant.format == zel::OutputFormat::Text) {
         if (out != expectedText(dump, variant.render.listing))
             fail("the tool's output differs from the window's decode");
-    } else if (out != zel::renderDump(variant.format, dump, variant.render)) {
+    } else if (deviceStates) {
+        if (out != session.renderStates())
+            fail("the tool's device states differ from the session's");
+    } else if (out != zel::renderDump(variant.format, dump, render)) {
         fail("the tool's output differs from the renderer's");
     }
     if (variant.format == zel::OutputFormat::Json) {

@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: MIT
 // The capture as data, through the real window: the event list's context
-// menu (copy, CSV and VCD exports, the "Transakcje" window) and reopening a
-// saved conversation by Ctrl+O or by a drop, against the simulated board.
+// menu (copy, CSV and VCD exports, the "Transakcje" and "Urządzenia"
+// windows) and reopening a saved conversation by Ctrl+O or by a drop,
+// against the simulated board.
+#include "../core/buscaptures.h"
 #include "analysis/formats.h"
 #include "analysis/listing.h"
 #include "app/capturemenu.h"
+#include "app/deviceswindow.h"
 #include "app/transactionswindow.h"
 #include "app/unit1.h"
 #include "testfiles.h"
@@ -23,6 +26,8 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTabWidget>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTest>
 #include <QTextBlock>
@@ -180,6 +185,7 @@ private Q_SLOTS:
     void failedExportKeepsTheFile_data();
     void failedExportKeepsTheFile();
     void transactionsWindow();
+    void devicesWindow();
     void reopenShowsWhatAnAcquisitionShows_data();
     void reopenShowsWhatAnAcquisitionShows();
     void unreadableFileChangesNothing_data();
@@ -200,7 +206,7 @@ void tst_CaptureData::copiesTheEventList()
     for (const QAction *a : menu->actions())
         items << a->text();
     menu->hide();
-    QCOMPARE(items, (QStringList{"Kopiuj", "Zapisz jako CSV…", "Zapisz jako VCD…", "Transakcje…"}));
+    QCOMPARE(items, (QStringList{"Kopiuj", "Zapisz jako CSV…", "Zapisz jako VCD…", "Transakcje…", "Urządzenia…"}));
 
     // Nothing selected: every line, each with its line end.
     QGuiApplication::clipboard()->clear();
@@ -338,26 +344,33 @@ pc 150
     QStringList headers;
     for (int c = 0; c < table->columnCount(); ++c)
         headers << table->horizontalHeaderItem(c)->text();
-    QCOMPARE(headers, (QStringList{"Nr", "Adres", "Kierunek", "Dane", "Potwierdzenia", "Uwagi"}));
+    QCOMPARE(headers, (QStringList{"Nr", "Adres", "Kierunek", "Dane", "Potwierdzenia", "Uwagi", "Opis"}));
 
-    const QStringList busRows{
-        "0|||34|ACK|niepełna: bez Start",
-        "1|0x50|zapis|00 10|ACK ACK ACK|pełny bufor",
-        "1|0x50|odczyt|12 34|ACK ACK NACK|",
-        "2|0x48|zapis||NACK|brak odpowiedzi urządzenia",
-        "3|0x48|odczyt|19|ACK ACK|bez Stop",
+    // "Opis" says what the transaction meant to the device at its address,
+    // or why that cannot be told.
+    QStringList busRows{
+        "0|||34|ACK|niepełna: bez Start|unreadable: no address byte (the capture began inside this transfer)",
+        "1|0x50|zapis|00 10|ACK ACK ACK|pełny bufor|unreadable: 2 bytes before the read where the word address "
+        "takes 1 (a 24c32 or larger takes 2: name it in Devices.ini); Buffer Full: the rest was not recorded",
+        "1|0x50|odczyt|12 34|ACK ACK NACK||",
+        "2|0x48|zapis||NACK|brak odpowiedzi urządzenia|unreadable: no device answered",
+        "3|0x48|odczyt|19|ACK ACK|bez Stop|temperature 25.0 °C (no pointer written before: taken as temperature, "
+        "the power-on value; the capture ends inside this transaction)",
     };
     QCOMPARE(rows(table), busRows);
 
     // It follows a reopened conversation and the next acquisition, open
-    // beside the main window all the while.
+    // beside the main window all the while; the sensor's pointer is known
+    // from the first capture on.
     const QString example = rig.dir.filePath(QStringLiteral("example.bin"));
     writeFile(example, exampleDump());
     QVERIFY(reopen(rig, QStringLiteral("RichEdit1"), example));
     // A written byte the device refused is marked where the write is.
-    QTRY_COMPARE(rows(table), (QStringList{"1|0x50|zapis|33|ACK NACK|Nack w danych", "2|||||pełny bufor"}));
+    QTRY_COMPARE(rows(table), (QStringList{"1|0x50|zapis|33|ACK NACK|Nack w danych|EEPROM select 0x0033 (byte 1 was not acknowledged)",
+                                           "2|||||pełny bufor|"}));
     rig.getI2C();
     QVERIFY(rig.waitForEnd());
+    busRows.last() = "3|0x48|odczyt|19|ACK ACK|bez Stop|temperature 25.0 °C (the capture ends inside this transaction)";
     QCOMPARE(rows(table), busRows);
     QVERIFY(window->isVisible());
 
@@ -369,6 +382,70 @@ pc 150
     QVERIFY(rig.driver.boxes.isEmpty());
 
     // Closing the main window ends the program: no window of it stays open.
+    QVERIFY(rig.form->close());
+    QVERIFY(window->isHidden());
+}
+
+// "Urządzenia": the devices of this session's captures, their kinds from
+// Devices.ini beside Config.ini or guessed, an EEPROM's bytes with those the
+// last capture changed marked; it follows captures, reopened files and
+// changes of Devices.ini, beside the main window in its font.
+void tst_CaptureData::devicesWindow()
+{
+    ToolRig rig;
+    const QString book = rig.dir.filePath(QStringLiteral("Devices.ini"));
+    writeFile(book, "0x50 24c02 Pamięć konfiguracji\n0x49 lm99\n");
+    QVERIFY2(rig.start({QStringLiteral("--scenario"), QStringLiteral("eeprom")}), qPrintable(rig.board.errorString()));
+    rig.getI2C();
+    QVERIFY(rig.waitForEnd());
+
+    QVERIFY(choose(rig, QStringLiteral("Urządzenia…")));
+    TFormUrzadzenia *window = rig.form->findChild<zel::CaptureMenu *>()->devicesWindow();
+    QVERIFY(window);
+    QVERIFY(window->isVisible());
+    QCOMPARE(window->windowTitle(), QStringLiteral("Urządzenia"));
+    QCOMPARE(window->font(), rig.form->font());
+    QVERIFY(!window->frameGeometry().intersects(rig.form->frameGeometry()));
+    const auto *label = window->findChild<QLabel *>(QStringLiteral("Ksiazka"));
+    QVERIFY2(label->text().contains(QStringLiteral("Wiersz 2 pominięty: unknown kind 'lm99'")), qPrintable(label->text()));
+
+    auto *tabs = window->findChild<QTabWidget *>(QStringLiteral("Zakladki"));
+    auto titles = [&] {
+        QStringList out;
+        for (int k = 0; k < tabs->count(); ++k)
+            out << tabs->tabText(k);
+        return out;
+    };
+    QCOMPARE(titles(), QStringList{"0x50 24c02 Pamięć konfiguracji"});
+    auto cell = [&](int address, int role = Qt::DisplayRole) {
+        const auto *grid = tabs->findChild<QTableView *>(QStringLiteral("Pamiec"));
+        return grid->model()->index(address / 16, address % 16).data(role);
+    };
+    const QStringList hello{"48", "65", "6C", "6C", "6F"};
+    for (int k = 0; k < 5; ++k) {
+        QCOMPARE(cell(0x10 + k).toString(), hello[k]);
+        QVERIFY(cell(0x10 + k, Qt::BackgroundRole).isValid());
+    }
+    QCOMPARE(cell(0x15).toString(), QStringLiteral(".."));
+
+    // A reopened capture writes one byte: only it is marked now.
+    const QString file = rig.dir.filePath(QStringLiteral("write.bin"));
+    const zel::test::Dump d = zel::test::captureOf("S A0 12 21 P");
+    writeFile(file, QByteArray(reinterpret_cast<const char *>(d.data()), qsizetype(d.size())));
+    QVERIFY(reopen(rig, QStringLiteral("RichEdit1"), file));
+    QTRY_COMPARE(cell(0x12).toString(), QStringLiteral("21"));
+    QVERIFY(cell(0x12, Qt::BackgroundRole).isValid());
+    QCOMPARE(cell(0x10).toString(), QStringLiteral("48"));
+    QVERIFY(!cell(0x10, Qt::BackgroundRole).isValid());
+
+    // Devices.ini mended: the window reads it again by itself.
+    writeFile(book, "0x50 24c02 Pamięć konfiguracji\n0x48 lm75 Czujnik zasilacza\n");
+    QTRY_COMPARE(titles(), (QStringList{"0x48 lm75 Czujnik zasilacza", "0x50 24c02 Pamięć konfiguracji"}));
+    QVERIFY(!label->text().contains(QStringLiteral("pominięty")));
+    QCOMPARE(tabs->currentIndex(), 1); // the EEPROM's tab stays in front
+    QCOMPARE(cell(0x12).toString(), QStringLiteral("21"));
+
+    QVERIFY(rig.driver.boxes.isEmpty());
     QVERIFY(rig.form->close());
     QVERIFY(window->isHidden());
 }

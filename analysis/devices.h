@@ -1,0 +1,179 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "analysis/dump.h"
+#include "analysis/transactions.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace zel {
+
+// What sits at an address of the bus, as far as the meaning of its bytes
+// goes. Each kind has a lens that turns the device's transactions into
+// operations and keeps what they taught about it.
+enum class DeviceKind : uint8_t {
+    Eeprom24c01, Eeprom24c02, Eeprom24c04, Eeprom24c08, Eeprom24c16,
+    Eeprom24c32, Eeprom24c64, Eeprom24c128, Eeprom24c256, Eeprom24c512,
+    Lm75,
+    Ds1307, Ds3231,
+    Pcf8574, Pcf8574a, Tca6408, Pca9554,
+    Registers,
+};
+
+// The kind's name as Devices.ini and the outputs spell it ("24c02", "lm75").
+QString deviceKindName(DeviceKind kind);
+std::optional<DeviceKind> deviceKindFromName(QStringView name);
+// Every name deviceKindFromName() takes, for messages.
+QString deviceKindNames();
+
+bool isEeprom(DeviceKind kind);
+// How many bus addresses a device of this kind answers at: a 24C04 to 24C16
+// takes the high bits of its word address from the low bits of its own.
+int addressSpan(DeviceKind kind);
+
+// One device of the address book.
+struct DeviceEntry {
+    uint8_t address = 0; // 7-bit; the lowest of the span for a 24C04..24C16
+    DeviceKind kind = DeviceKind::Registers;
+    QString name;        // the user's name, or empty
+    bool guessed = true; // from the usual addresses, not from Devices.ini
+    bool operator==(const DeviceEntry &) const = default;
+};
+
+// A line of Devices.ini that was not taken, and why.
+struct DeviceBookError {
+    int line = 0;
+    QString message;
+};
+
+// Which device answers at which address: Devices.ini's lines over the
+// guesses from the usual addresses.
+class AddressBook {
+public:
+    // Reads Devices.ini's text: one device a line, "ADDRESS KIND [NAME]",
+    // '#' starting a comment. A wrong line is left out and reported; the
+    // others still apply.
+    static AddressBook parse(const QString &text, std::vector<DeviceBookError> *errors = nullptr);
+
+    // The device at this 7-bit address: the file's entry, or a guess.
+    DeviceEntry lookup(uint8_t address) const;
+    // The file's entries in address order.
+    const std::vector<DeviceEntry> &entries() const { return m_entries; }
+
+    // The guess for an address nobody named.
+    static DeviceEntry guess(uint8_t address);
+
+    bool operator==(const AddressBook &) const = default;
+
+private:
+    std::vector<DeviceEntry> m_entries;
+};
+
+// Reads the address book from a file through the tool's careful reading
+// path. A file that cannot be read gives an empty book and *readError;
+// wrong lines are in *errors and the rest applies.
+AddressBook readAddressBook(const QString &path, QString *readError, std::vector<DeviceBookError> *errors);
+// Devices.ini beside Config.ini (the executable's folder).
+QString devicesPathFor(const QString &executablePath);
+// "Devices.ini line 3: ..." for each wrong line.
+QStringList deviceBookMessages(const QString &path, const std::vector<DeviceBookError> &errors);
+
+// The command-line tools' address book: the file named by --devices, which
+// must be readable (else error says why and what to do), or else the one
+// at defaultPath when it exists (a failure there is only a warning).
+struct LoadedBook {
+    AddressBook book;
+    QStringList warnings;
+    QString error;
+};
+LoadedBook loadAddressBook(const QString &named, bool isNamed, const QString &defaultPath);
+
+// "0x50 24c32 Pamięć konfiguracji", "0x48 lm75 (guessed)".
+QString deviceTitle(const DeviceEntry &entry);
+
+// One thing a transaction did to a device.
+struct DeviceOperation {
+    enum class Kind : uint8_t { Write, Read, Select, Busy, Probe, Unreadable };
+    Kind kind = Kind::Unreadable;
+    std::optional<uint32_t> memoryAddress; // EEPROM
+    std::optional<int> registerNumber;     // any register device
+    QString registerName;                  // LM75: "temperature", ...; others: a name where one exists
+    std::vector<uint8_t> data;
+    std::optional<uint32_t> value;         // one register's value
+    std::optional<double> celsius;
+    QString time;                          // ISO 8601 local date-time, when the clock's time is known
+    std::optional<uint8_t> pins;
+    QString text;                          // the meaning in words
+    QString note;                          // what the user should know (a reason for Unreadable)
+};
+
+const char *operationName(DeviceOperation::Kind kind);
+
+// The meaning of one transaction.
+struct TransactionMeaning {
+    bool hasDevice = false; // false: no address byte to go by
+    DeviceEntry device;
+    std::vector<DeviceOperation> operations;
+    QString note;           // for a transaction without a device
+
+    // "EEPROM write 2 bytes at 0x0010: 5A 6B; ...", the note included.
+    QString text() const;
+};
+
+// The meanings of one capture's transactions, in the grouping's order.
+using CaptureMeaning = std::vector<TransactionMeaning>;
+
+class DeviceLens;
+
+// What is known about one device after the captures so far.
+struct DeviceReport {
+    DeviceEntry device;
+    uint8_t busAddress = 0; // where it was seen first
+    int transactions = 0;   // in the whole session
+    QStringList lines;      // its state as text, for --format devices
+    // EEPROM: its memory image (-1 for bytes never seen) and the addresses
+    // that the last capture changed or first showed.
+    std::vector<int16_t> memory;
+    std::vector<uint32_t> changed;
+};
+
+// The devices of a bus followed from one capture to the next: give it the
+// captures in the order they were taken.
+class DeviceSession {
+public:
+    explicit DeviceSession(AddressBook book = {});
+    ~DeviceSession();
+    DeviceSession(DeviceSession &&) noexcept;
+    DeviceSession &operator=(DeviceSession &&) noexcept;
+
+    const AddressBook &book() const { return m_book; }
+    // A new book: devices whose kind stays keep their state, the others
+    // start again.
+    void setBook(AddressBook book);
+
+    CaptureMeaning addCapture(std::span<const uint8_t, dump::Size> bytes);
+    CaptureMeaning addTransactions(const std::vector<Transaction> &transactions);
+    int captures() const { return m_captures; }
+
+    // Every device seen so far, or named in the book, in address order.
+    std::vector<DeviceReport> reports() const;
+    // --format devices: one block per device.
+    QByteArray renderStates() const;
+
+private:
+    DeviceLens &lensFor(uint8_t address);
+
+    AddressBook m_book;
+    std::vector<std::unique_ptr<DeviceLens>> m_lenses;
+    int m_captures = 0;
+};
+
+} // namespace zel

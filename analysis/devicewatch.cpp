@@ -1,0 +1,57 @@
+// SPDX-License-Identifier: MIT
+#include "analysis/devicewatch.h"
+
+#include <QFileInfo>
+
+namespace zel {
+
+DeviceWatch::DeviceWatch(const QString &bookPath, QObject *parent) : QObject(parent), m_path(bookPath)
+{
+    m_settle.setSingleShot(true);
+    m_settle.setInterval(50);
+    connect(&m_settle, &QTimer::timeout, this, &DeviceWatch::readBook);
+    // An editor that saves by writing a new file and renaming it over the old
+    // one leaves the watch on a file that is gone; the folder's watch sees
+    // the new one arrive.
+    connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, [this] { m_settle.start(); });
+    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] { m_settle.start(); });
+    readBook();
+}
+
+void DeviceWatch::watch()
+{
+    const QString folder = QFileInfo(m_path).absolutePath();
+    if (!m_watcher.directories().contains(folder) && QFileInfo(folder).isDir())
+        m_watcher.addPath(folder);
+    if (m_present && !m_watcher.files().contains(m_path))
+        m_watcher.addPath(m_path);
+}
+
+void DeviceWatch::readBook()
+{
+    const bool present = QFileInfo::exists(m_path);
+    QString error;
+    std::vector<DeviceBookError> problems;
+    AddressBook book = present ? readAddressBook(m_path, &error, &problems) : AddressBook();
+    watch();
+    const bool same = present == m_present && error == m_error && book == m_session.book()
+        && problems.size() == m_problems.size()
+        && std::equal(problems.begin(), problems.end(), m_problems.begin(), [](const auto &a, const auto &b) {
+               return a.line == b.line && a.message == b.message;
+           });
+    if (same)
+        return;
+    m_present = present;
+    m_error = error;
+    m_problems = std::move(problems);
+    m_session.setBook(std::move(book));
+    Q_EMIT changed();
+}
+
+void DeviceWatch::addCapture(std::span<const uint8_t, dump::Size> bytes)
+{
+    m_meaning = m_session.addCapture(bytes);
+    Q_EMIT changed();
+}
+
+} // namespace zel

@@ -1,0 +1,54 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "analysis/devices.h"
+
+#include <QFileSystemWatcher>
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+
+namespace zel {
+
+// The devices of the bus as the window follows them: one session over every
+// capture shown since the start, the address book read from its file at the
+// start and again whenever the file changes (written, replaced, created or
+// removed).
+class DeviceWatch : public QObject {
+    Q_OBJECT
+public:
+    explicit DeviceWatch(const QString &bookPath, QObject *parent = nullptr);
+
+    const QString &bookPath() const { return m_path; }
+    bool bookPresent() const { return m_present; }
+    // Why the file could not be read, or empty.
+    const QString &bookError() const { return m_error; }
+    // The lines of the file that were left out.
+    const std::vector<DeviceBookError> &bookProblems() const { return m_problems; }
+
+    const DeviceSession &session() const { return m_session; }
+    // The meaning of the last capture given to addCapture().
+    const CaptureMeaning &lastMeaning() const { return m_meaning; }
+
+    void addCapture(std::span<const uint8_t, dump::Size> bytes);
+    // Reads the file now; changed() follows when anything differs.
+    void readBook();
+
+Q_SIGNALS:
+    // After a capture, or when the address book changed.
+    void changed();
+
+private:
+    void watch();
+
+    QString m_path;
+    bool m_present = false;
+    QString m_error;
+    std::vector<DeviceBookError> m_problems;
+    DeviceSession m_session;
+    CaptureMeaning m_meaning;
+    QFileSystemWatcher m_watcher;
+    QTimer m_settle; // one reading for a burst of changes to the folder
+};
+
+} // namespace zel

@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QWidget>
+#include <memory>
+
+namespace Ui { class TFormUrzadzenia; }
+namespace zel { class DeviceWatch; }
+
+// "Urządzenia": one tab per device of the bus, with its name, its kind,
+// whether that kind is a guess from the address or comes from Devices.ini,
+// and what this session's captures taught about it: an EEPROM's bytes as a
+// grid, the bytes the last capture changed marked; a sensor's registers, a
+// clock's time, a port's pins. Follows every capture and every change of
+// Devices.ini. Modeless; closing it only hides it.
+class TFormUrzadzenia : public QWidget {
+    Q_OBJECT
+public:
+    TFormUrzadzenia(zel::DeviceWatch &watch, QWidget *parent = nullptr);
+    ~TFormUrzadzenia() override;
+
+    // Shows the watch's devices as they are now.
+    void refresh();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    zel::DeviceWatch &m_watch;
+    std::unique_ptr<Ui::TFormUrzadzenia> ui;
+};

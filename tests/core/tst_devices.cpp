@@ -1,0 +1,384 @@
+// SPDX-License-Identifier: MIT
+// What the bytes meant to the devices that sent and took them: each lens on
+// the bus traffic it is made for and on traffic it cannot read, the address
+// book, and the state a session keeps from one capture to the next.
+
+#include "analysis/devices.h"
+#include "analysis/formats.h"
+#include "buscaptures.h"
+#include "scenario.h"
+#include "testfiles.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+
+using namespace zel;
+using zel::test::captureOf;
+
+namespace {
+
+// The meaning of each transaction, one string each, in order.
+QStringList meanings(DeviceSession &session, const test::Dump &d)
+{
+    QStringList out;
+    for (const TransactionMeaning &m : session.addCapture(d))
+        out << m.text();
+    return out;
+}
+
+test::Dump scenarioDump(const QString &name)
+{
+    QFile f(QStringLiteral(ZELVANOR_SOURCE_DIR "/sim/scenarios/") + name + QStringLiteral(".txt"));
+    if (!f.open(QIODevice::ReadOnly))
+        qFatal("cannot read scenario %s", qPrintable(name));
+    QString error;
+    const auto scenario = sim::parseScenario(QString::fromUtf8(f.readAll()), &error);
+    if (!scenario)
+        qFatal("scenario %s: %s", qPrintable(name), qPrintable(error));
+    return sim::buildDump(*scenario);
+}
+
+} // namespace
+
+class tst_Devices : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void lenses_data();
+    void lenses();
+    void scenarios_data();
+    void scenarios();
+    void acrossCaptures();
+    void book_data();
+    void book();
+    void bookChangeKeepsState();
+    void bookFiles();
+    void outputs();
+};
+
+void tst_Devices::lenses_data()
+{
+    QTest::addColumn<QString>("book");
+    QTest::addColumn<QByteArray>("events");
+    QTest::addColumn<QStringList>("expected");
+
+    // The LM75 case that needs the pointer: written, then a repeated start
+    // and the read; the next read without a pointer keeps it.
+    QTest::newRow("lm75 pointer, repeated start, read")
+        << QString() << QByteArray("S 90 00 S 91 19 80n P  S 91 1A 00n P")
+        << QStringList{"temperature 25.5 °C", "temperature 26.0 °C"};
+    QTest::newRow("lm75 below zero, whole degrees from one byte")
+        << QString() << QByteArray("S 90 00 S 91 FF 80n P  S 90 00 S 91 E7 00n P  S 91 E7n P")
+        << QStringList{"temperature -0.5 °C", "temperature -25.0 °C", "temperature -25.0 °C"};
+    QTest::newRow("lm75 registers")
+        << QString() << QByteArray("S 90 03 50 00 P  S 90 02 S 91 4B 00n P  S 90 01 02 P  S 90 01 P  S 91 02n P")
+        << QStringList{"sensor set overtemperature = 80.0 °C", "sensor hysteresis = 75.0 °C",
+                       "sensor set configuration = 0x02", "sensor select configuration",
+                       "sensor configuration = 0x02"};
+    QTest::newRow("lm75 read before any pointer")
+        << QString() << QByteArray("S 91 19 00n P")
+        << QStringList{"temperature 25.0 °C (no pointer written before: taken as temperature, the power-on value)"};
+    QTest::newRow("lm75 pointer past its registers")
+        << QString() << QByteArray("S 90 07 S 91 12 34n P")
+        << QStringList{"unreadable: pointer 0x07: an LM75 has registers 0 to 3"};
+
+    QTest::newRow("24c02 byte write, current-address read")
+        << QString() << QByteArray("S A0 10 5A P  S A0n P  S A0 P  S A1 77n P")
+        << QStringList{"EEPROM write 1 byte at 0x0010: 5A", "EEPROM busy (writing)",
+                       "EEPROM ready (the write has ended)", "EEPROM read 1 byte at 0x0011: 77"};
+    QTest::newRow("24c02 page write across the page end")
+        << QString() << QByteArray("S A0 0E 01 02 03 P  S A0 08 S A1 03 FF FF FF FF FF 01 02n P")
+        << QStringList{"EEPROM write 3 bytes at 0x000E: 01 02 03 (the write crosses the end of its page: it wrapped to 0x0008)",
+                       "EEPROM read 8 bytes at 0x0008: 03 FF FF FF FF FF 01 02"};
+    QTest::newRow("24c02 page write longer than its page")
+        << QString() << QByteArray("S A0 00 00 01 02 03 04 05 06 07 08 09 P")
+        << QStringList{"EEPROM write 10 bytes at 0x0000: 00 01 02 03 04 05 06 07 08 09 (10 bytes is more than the "
+                       "8-byte page: the address wrapped within the page and the first 2 were written over)"};
+    QTest::newRow("24c02 read before the counter is known")
+        << QString() << QByteArray("S A1 12 34n P")
+        << QStringList{"EEPROM read 2 bytes at the current address: 12 34 (the address counter is not known yet, so the bytes have no place)"};
+    QTest::newRow("24c02 sequential read rolls over")
+        << QString() << QByteArray("S A0 FF S A1 11 22n P")
+        << QStringList{"EEPROM read 2 bytes at 0x00FF: 11 22 (the read rolled over from the last byte to 0x0000)"};
+    QTest::newRow("24c02 nothing answers")
+        << QString() << QByteArray("S A0n P") << QStringList{"unreadable: no device answered"};
+    QTest::newRow("24c16 block bits from the device address")
+        << QStringLiteral("0x50 24c16") << QByteArray("S A6 20 AB P  S A0 00 S A1 00n P  S A6 20 S A7 ABn P")
+        << QStringList{"EEPROM write 1 byte at 0x0320: AB", "EEPROM read 1 byte at 0x0000: 00",
+                       "EEPROM read 1 byte at 0x0320: AB"};
+    QTest::newRow("24c32 two-byte word address")
+        << QStringLiteral("0x50 24c32 Pamięć konfiguracji") << QByteArray("S A0 01 23 44 55 P  S A0 01 S A1 66n P")
+        << QStringList{"EEPROM write 2 bytes at 0x0123: 44 55",
+                       "unreadable: only 1 byte of the 2-byte word address before a read"};
+
+    QTest::newRow("ds1307 set, read one by one")
+        << QString()
+        << QByteArray("S D0 00 30 45 12 03 15 12 26 P  S D0 00 S D1 31n P  S D0 02 S D1 72n P  S D0 00 80 P")
+        << QStringList{"clock set to 2026-12-15T12:45:30", "clock read seconds = 0x31; time 2026-12-15T12:45:31",
+                       "clock read hours = 0x72; time 2026-12-15T12:45:31",
+                       "clock write seconds = 0x80; time 2026-12-15T12:45:00 (the clock is halted)"};
+    QTest::newRow("ds1307 time not valid")
+        << QString() << QByteArray("S D0 00 30 45 12 03 32 12 26 P")
+        << QStringList{"clock write seconds = 0x30, minutes = 0x45, hours = 0x12, day = 0x03, date = 0x32, month = 0x12, "
+                       "year = 0x26 (the time registers hold no valid time)"};
+    QTest::newRow("ds3231 control and status by name")
+        << QStringLiteral("0x68 ds3231") << QByteArray("S D0 0E 1C P  S D0 0F S D1 88n P  S D0 11 S D1 19 40n P")
+        << QStringList{"clock write control = 0x1C", "clock read status = 0x88",
+                       "clock read temperature MSB = 0x19, temperature LSB = 0x40"};
+
+    QTest::newRow("pcf8574 pins out and in")
+        << QString() << QByteArray("S 40 F0 P  S 41 A5n P  S 40 01 02 03 P")
+        << QStringList{"port write pins 1111 0000", "port pins 1010 0101",
+                       "port write pins 0000 0011 (last of 3: 01 02 03)"};
+    QTest::newRow("tca6408 registers")
+        << QStringLiteral("0x20 tca6408") << QByteArray("S 40 03 0F P  S 40 01 A0 P  S 40 00 S 41 5Cn P")
+        << QStringList{"port set configuration 0000 1111 (1 = input)", "port set output 1010 0000",
+                       "port input 0101 1100"};
+
+    QTest::newRow("registers")
+        << QString() << QByteArray("S 3C 10 12 34 P  S 3C 10 S 3D 12 34n P  S 3C 05 P  S 3D 99n P  S 3D 01n P")
+        << QStringList{"reg 0x10 ← 12 34", "reg 0x10 → 12 34", "reg select 0x05", "reg 0x05 → 99", "reg 0x06 → 01"};
+    QTest::newRow("registers read before any select")
+        << QString() << QByteArray("S 3D 01n P")
+        << QStringList{"reg read 01 (no register was selected before, so the register is not known)"};
+
+    // Bad input: a note, never a dropped transaction.
+    QTest::newRow("cut mid-transaction")
+        << QString() << QByteArray("S A0 10 48 65")
+        << QStringList{"EEPROM write 2 bytes at 0x0010: 48 65 (not stored: an EEPROM writes only at a Stop; "
+                       "the capture ends inside this transaction)"};
+    QTest::newRow("began mid-transfer")
+        << QString() << QByteArray("48 65n P  S A0 P")
+        << QStringList{"unreadable: no address byte (the capture began inside this transfer)", "EEPROM answered"};
+    QTest::newRow("buffer full inside a read")
+        << QString() << QByteArray("S 90 00 S 91 19 F")
+        << QStringList{"temperature 25.0 °C (Buffer Full: the rest was not recorded)"};
+    QTest::newRow("repeated start to another address")
+        << QString() << QByteArray("S 90 00 S A1 12n P")
+        << QStringList{"sensor select temperature; unreadable: a repeated start to another address (0x50)"};
+    QTest::newRow("data refused")
+        << QString() << QByteArray("S 3C 10 12n P")
+        << QStringList{"reg 0x10 ← 12 (byte 2 was not acknowledged)"};
+}
+
+void tst_Devices::lenses()
+{
+    QFETCH(QString, book);
+    QFETCH(QByteArray, events);
+    QFETCH(QStringList, expected);
+
+    std::vector<DeviceBookError> errors;
+    DeviceSession session(AddressBook::parse(book, &errors));
+    QVERIFY(errors.empty());
+    QCOMPARE(meanings(session, captureOf(events)), expected);
+}
+
+void tst_Devices::scenarios_data()
+{
+    QTest::addColumn<QString>("scenario");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<QString>("state"); // a line of --format devices
+
+    QTest::newRow("eeprom") << "eeprom"
+                            << QStringList{"EEPROM write 5 bytes at 0x0010: 48 65 6C 6C 6F", "EEPROM busy (writing)",
+                                           "EEPROM busy (writing)", "EEPROM ready (the write has ended)",
+                                           "EEPROM read 5 bytes at 0x0010: 48 65 6C 6C 6F"}
+                            << "  0010: 48 65 6C 6C 6F .. .. .. .. .. .. .. .. .. .. ..";
+    QTest::newRow("temperature") << "temperature"
+                                 << QStringList{"temperature 25.5 °C", "temperature 25.5 °C", "temperature 26.0 °C"}
+                                 << "  temperature: 26.0 °C";
+    QTest::newRow("clock") << "clock"
+                           << QStringList{"clock set to 2026-12-15T12:45:30", "clock write control = 0x10",
+                                          "clock reads 2026-12-15T12:45:33",
+                                          "clock read seconds = 0x34; time 2026-12-15T12:45:34"}
+                           << "  time: 2026-12-15T12:45:34";
+    QTest::newRow("scan") << "scan"
+                          << QStringList{"unreadable: no device answered", "unreadable: no device answered",
+                                         "unreadable: no device answered", "clock answered",
+                                         "clock read seconds = 0x37"}
+                          << "  time: not known";
+}
+
+// The simulated board's scenarios, read as they were played.
+void tst_Devices::scenarios()
+{
+    QFETCH(QString, scenario);
+    QFETCH(QStringList, expected);
+    QFETCH(QString, state);
+
+    DeviceSession session;
+    QCOMPARE(meanings(session, scenarioDump(scenario)), expected);
+    const QStringList states = QString::fromUtf8(session.renderStates()).split(QLatin1Char('\n'));
+    QVERIFY2(states.contains(state), qPrintable(states.join(QLatin1Char('\n'))));
+}
+
+// What one capture taught stays for the next: the EEPROM's bytes, its
+// counter and which bytes the latest capture changed.
+void tst_Devices::acrossCaptures()
+{
+    DeviceSession session;
+    session.addCapture(captureOf("S A0 10 48 65 6C 6C 6F P  S 90 01 S 91 00n P"));
+    QCOMPARE(meanings(session, captureOf("S A1 6Fn P  S A0 11 61 P  S 91 02n P")),
+             (QStringList{"EEPROM read 1 byte at 0x0015: 6F", "EEPROM write 1 byte at 0x0011: 61",
+                          "sensor configuration = 0x02"}));
+
+    const std::vector<DeviceReport> reports = session.reports();
+    QCOMPARE(reports.size(), size_t(2));
+    QCOMPARE(reports[0].device.kind, DeviceKind::Lm75);
+    const DeviceReport &eeprom = reports[1];
+    QCOMPARE(eeprom.device.address, uint8_t(0x50));
+    QVERIFY(eeprom.device.guessed);
+    QCOMPARE(eeprom.transactions, 3);
+    QCOMPARE(eeprom.memory.size(), size_t(256));
+    QCOMPARE(eeprom.memory[0x10], int16_t(0x48));
+    QCOMPARE(eeprom.memory[0x11], int16_t(0x61));
+    QCOMPARE(eeprom.memory[0x15], int16_t(0x6F));
+    QCOMPARE(eeprom.memory[0x16], int16_t(-1));
+    // The read of 0x15 first showed that byte; the write changed 0x11.
+    QCOMPARE(eeprom.changed, (std::vector<uint32_t>{0x11, 0x15}));
+    QVERIFY(eeprom.lines.contains(QStringLiteral("0010: 48 61 6C 6C 6F 6F .. .. .. .. .. .. .. .. .. ..")));
+
+    // A capture with no traffic for it changes none of its bytes.
+    session.addCapture(captureOf("S 90 00 S 91 19 00n P"));
+    QVERIFY(session.reports()[1].changed.empty());
+    QCOMPARE(session.captures(), 3);
+}
+
+void tst_Devices::book_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("entries"); // deviceTitle of each
+    QTest::addColumn<QStringList>("errors");  // "line: message"
+
+    QTest::newRow("examples, comments, blank lines")
+        << QStringLiteral("# the board's devices\n0x50 24c32 Pamięć konfiguracji\n\n  0x48  LM75   Czujnik zasilacza  # near the regulator\r\n")
+        << QStringList{"0x48 lm75 Czujnik zasilacza", "0x50 24c32 Pamięć konfiguracji"} << QStringList();
+    QTest::newRow("24c16 takes eight addresses")
+        << QStringLiteral("0x53 24c16\n0x55 lm75\n0x58 registers Przetwornik")
+        << QStringList{"0x50-0x57 24c16", "0x58 registers Przetwornik"}
+        << QStringList{"2: address 0x55 is already given to a device on line 1"};
+    QTest::newRow("wrong lines, the rest applies")
+        << QStringLiteral("0x50 24c99\n0x48\n50 lm75\n0xA0 24c02\n0x200 lm75\n0x68 ds3231 Zegar\n0x68 ds1307")
+        << QStringList{"0x68 ds3231 Zegar"}
+        << QStringList{"1: unknown kind '24c99': use one of " + deviceKindNames(),
+                       "2: '0x48' is not ADDRESS KIND [NAME], for example: 0x50 24c32 Pamięć konfiguracji",
+                       "3: address '50' is not a hexadecimal number with 0x, for example 0x50",
+                       "4: address 0xA0 is above 0x7F: give the 7-bit address (0x50 for 0xA0)",
+                       "5: address 0x200 is above 0x7F: give the 7-bit address",
+                       "7: address 0x68 is already given to a device on line 6"};
+}
+
+void tst_Devices::book()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, entries);
+    QFETCH(QStringList, errors);
+
+    std::vector<DeviceBookError> found;
+    const AddressBook book = AddressBook::parse(text, &found);
+    QStringList titles, messages;
+    for (const DeviceEntry &e : book.entries())
+        titles << deviceTitle(e);
+    for (const DeviceBookError &e : found)
+        messages << QStringLiteral("%1: %2").arg(e.line).arg(e.message);
+    QCOMPARE(titles, entries);
+    QCOMPARE(messages, errors);
+    // What the book does not name is guessed, and says so.
+    QCOMPARE(deviceTitle(book.lookup(0x1E)), QStringLiteral("0x1E registers (guessed)"));
+}
+
+// A changed address book keeps what the devices of unchanged kind learnt.
+void tst_Devices::bookChangeKeepsState()
+{
+    DeviceSession session;
+    session.addCapture(captureOf("S A0 10 48 P  S 90 00 S 91 19 00n P"));
+    session.setBook(AddressBook::parse(QStringLiteral("0x50 24c02 Pamięć\n0x48 registers")));
+    const std::vector<DeviceReport> reports = session.reports();
+    QCOMPARE(reports.size(), size_t(2));
+    QCOMPARE(deviceTitle(reports[0].device), QStringLiteral("0x48 registers"));
+    QCOMPARE(reports[0].transactions, 0);
+    QCOMPARE(deviceTitle(reports[1].device), QStringLiteral("0x50 24c02 Pamięć"));
+    QCOMPARE(reports[1].memory[0x10], int16_t(0x48));
+    QCOMPARE(meanings(session, captureOf("S 91 19 00n P")),
+             QStringList{"reg read 19 00 (no register was selected before, so the register is not known)"});
+}
+
+// The address book as a file: read whole, wrong lines reported, and what
+// is no regular file refused without waiting on it.
+void tst_Devices::bookFiles()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("Devices.ini"));
+    test::writeFile(path, "\xEF\xBB\xBF" "0x50 24c64 Pamięć\n0x51 eeprom\n");
+    QString error;
+    std::vector<DeviceBookError> problems;
+    AddressBook book = readAddressBook(path, &error, &problems);
+    QCOMPARE(error, QString());
+    QCOMPARE(book.lookup(0x50).kind, DeviceKind::Eeprom24c64);
+    QCOMPARE(book.lookup(0x50).name, QStringLiteral("Pamięć"));
+    QCOMPARE(problems.size(), size_t(1));
+    QCOMPARE(deviceBookMessages(path, problems).constFirst(),
+             path + QStringLiteral(" line 2: unknown kind 'eeprom': use one of ") + deviceKindNames()
+                 + QStringLiteral("; the line is left out, the others apply."));
+
+    const QString fifo = dir.filePath(QStringLiteral("fifo.ini"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    book = readAddressBook(fifo, &error, &problems);
+    QCOMPARE(error, QStringLiteral("not a regular file"));
+    QVERIFY(book.entries().empty());
+    readAddressBook(dir.filePath(QStringLiteral("none.ini")), &error, &problems);
+    QCOMPARE(error, QStringLiteral("File not found"));
+}
+
+// The meaning where the outputs show it: after the transaction's line, and
+// as a "device" object in JSON.
+void tst_Devices::outputs()
+{
+    const test::Dump d = captureOf("S A0 10 5A 6B P  S 90 00 S 91 19 80n P  S D0 00 S D1 30 45 12 03 15 12 26n P  "
+                                   "S 40 A5 P  S A0n P  48n P");
+    DeviceSession session(AddressBook::parse(QStringLiteral("0x50 24c02 Pamięć")));
+    const CaptureMeaning meaning = session.addCapture(d);
+    RenderOptions options;
+    options.meaning = &meaning;
+    const QList<QByteArray> lines = renderDump(OutputFormat::Transactions, d, options).split('\n');
+    QCOMPARE(lines.at(0), QByteArray("#1  0x50 W 10 5A 6B  Stop  = EEPROM write 2 bytes at 0x0010: 5A 6B"));
+    QCOMPARE(lines.at(5), QByteArray("#6  48 Nack  Stop  incomplete  = unreadable: no address byte (no Start before these bytes)"));
+
+    QJsonParseError error;
+    const QJsonDocument json = QJsonDocument::fromJson(renderDump(OutputFormat::Json, d, options), &error);
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    const QJsonArray transactions = json.object().value(QLatin1String("transactions")).toArray();
+    QCOMPARE(transactions.size(), 6);
+    auto device = [&](int k) { return transactions.at(k).toObject().value(QLatin1String("device")); };
+    auto operation = [&](int k) { return device(k).toObject().value(QLatin1String("operations")).toArray().at(0).toObject(); };
+
+    const QJsonObject eeprom = device(0).toObject();
+    QCOMPARE(eeprom.value(QLatin1String("name")).toString(), QStringLiteral("Pamięć"));
+    QCOMPARE(eeprom.value(QLatin1String("kind")).toString(), QStringLiteral("24c02"));
+    QCOMPARE(eeprom.value(QLatin1String("guessed")).toBool(), false);
+    QCOMPARE(operation(0).value(QLatin1String("operation")).toString(), QStringLiteral("write"));
+    QCOMPARE(operation(0).value(QLatin1String("memoryAddress")).toInt(), 0x10);
+    QCOMPARE(operation(0).value(QLatin1String("data")).toArray(), (QJsonArray{0x5A, 0x6B}));
+
+    QCOMPARE(device(1).toObject().value(QLatin1String("guessed")).toBool(), true);
+    QCOMPARE(operation(1).value(QLatin1String("operation")).toString(), QStringLiteral("read"));
+    QCOMPARE(operation(1).value(QLatin1String("register")).toString(), QStringLiteral("temperature"));
+    QCOMPARE(operation(1).value(QLatin1String("celsius")).toDouble(), 25.5);
+
+    QCOMPARE(operation(2).value(QLatin1String("register")).toInt(), 0);
+    QCOMPARE(operation(2).value(QLatin1String("time")).toString(), QStringLiteral("2026-12-15T12:45:30"));
+    QCOMPARE(operation(3).value(QLatin1String("pins")).toInt(), 0xA5);
+    QCOMPARE(operation(4).value(QLatin1String("operation")).toString(), QStringLiteral("busy"));
+    QVERIFY(device(5).isNull());
+}
+
+QTEST_GUILESS_MAIN(tst_Devices)
+#include "tst_devices.moc"

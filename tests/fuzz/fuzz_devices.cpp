@@ -1,0 +1,87 @@
+// SPDX-License-Identifier: MIT
+// The device lenses and the address book over any input: its first line is
+// an address book (Devices.ini's text), the rest the bytes of one capture
+// after another, read as one session. Every transaction keeps its meaning
+// (one with an address has its device and at least one operation), every
+// reading of the outputs parses, and the state stays within its device.
+#include "analysis/devices.h"
+#include "analysis/events.h"
+#include "analysis/formats.h"
+#include "analysis/transactions.h"
+
+#include <QJsonDocument>
+#include <QString>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+[[noreturn]] void fail(const char *what)
+{
+    std::fprintf(stderr, "fuzz_devices: %s\n", what);
+    std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const auto *end = data + size;
+    const auto *lineEnd = std::find(data, end, uint8_t('\n'));
+    std::vector<zel::DeviceBookError> errors;
+    const QString bookText = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(lineEnd - data));
+    const zel::AddressBook book = zel::AddressBook::parse(bookText, &errors);
+    for (const zel::DeviceBookError &e : errors)
+        if (e.line != 1 || e.message.isEmpty())
+            fail("an error on a line the book does not have");
+    for (const zel::DeviceEntry &e : book.entries())
+        if (e.address > 0x7F || e.guessed)
+            fail("a wrong entry taken");
+
+    zel::DeviceSession session(book);
+    const uint8_t *at = lineEnd == end ? end : lineEnd + 1;
+    int captures = 0;
+    do {
+        std::array<uint8_t, zel::dump::Size> dump{};
+        const size_t n = std::min(size_t(end - at), dump.size());
+        std::memcpy(dump.data(), at, n);
+        at += n;
+        const std::vector<zel::Transaction> transactions =
+            zel::groupTransactions(zel::decodeEvents(dump)).transactions;
+        const zel::CaptureMeaning meaning = session.addTransactions(transactions);
+        ++captures;
+        if (meaning.size() != transactions.size())
+            fail("a transaction lost its meaning");
+        for (size_t k = 0; k < meaning.size(); ++k) {
+            const bool addressed = std::any_of(transactions[k].segments.begin(), transactions[k].segments.end(),
+                                               [](const zel::Segment &s) { return s.hasAddress; });
+            if (meaning[k].hasDevice != addressed)
+                fail("a device without an address, or an address without a device");
+            if (addressed && meaning[k].operations.empty())
+                fail("an addressed transaction without an operation");
+            for (const zel::DeviceOperation &op : meaning[k].operations) {
+                if (op.text.isEmpty())
+                    fail("an operation without its text");
+                if (op.kind == zel::DeviceOperation::Kind::Unreadable && op.note.isEmpty())
+                    fail("an unreadable transaction without its reason");
+            }
+        }
+        zel::RenderOptions options;
+        options.meaning = &meaning;
+        if (!QJsonDocument::fromJson(zel::renderDump(zel::OutputFormat::Json, dump, options)).isObject())
+            fail("the JSON output does not parse");
+    } while (at < end && captures < 8);
+
+    for (const zel::DeviceReport &r : session.reports()) {
+        for (const uint32_t a : r.changed)
+            if (a >= r.memory.size())
+                fail("a changed byte outside the memory");
+    }
+    if (session.renderStates().isEmpty())
+        fail("no device state");
+    return 0;
+}
