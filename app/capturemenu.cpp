@@ -156,8 +156,15 @@ void CaptureMenu::openConversation()
 bool CaptureMenu::reopen(const QString &path)
 {
     QByteArray bytes;
-    if (const IoError error = readConversation(path, qsizetype(CaptureSize), bytes)) {
+    qint64 size = 0;
+    if (const IoError error = readConversation(path, qsizetype(CaptureSize), bytes, &size)) {
         m_form.reportIoFailure(error);
+        return false;
+    }
+    // A longer file is something else: showing its start, and letting the
+    // diskette save that start over it, would lose the rest.
+    if (size > qint64(CaptureSize)) {
+        m_form.reportFileProblem(conversationTooLongText(size, qsizetype(CaptureSize)));
         return false;
     }
     showBytes(bytes);

@@ -17,9 +17,9 @@ struct ConfigNumber {
 };
 
 // The most leading filler that is skipped before the number (or a Ctrl-Z).
-// Any real Config.ini is far shorter; one that is a link to /dev/zero or
-// gigabytes of blanks is an invalid number once this much has been read,
-// instead of holding start-up for ever.
+// Any real Config.ini is far shorter; one of gigabytes of blanks is an
+// invalid number once this much has been read, instead of holding start-up
+// for ever. Only a regular file is read at all.
 constexpr qsizetype maxConfigFiller = qsizetype(1) << 20;
 
 // Reads the number from the file's bytes (Ctrl-Z ends the file, leading

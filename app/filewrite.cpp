@@ -48,10 +48,27 @@ void closeQuietly(int fd)
     errno = saved;
 }
 
+// The kernel's rule for links in shared folders (fs.protected_symlinks),
+// applied whether or not the system enforces it: a link in a sticky,
+// world-writable folder is followed only when it belongs to the follower or
+// to the folder's owner. Otherwise a link that another user planted in /tmp
+// could aim a save at any file the follower may write.
+bool mayFollowLink(const struct stat &link, const QByteArray &linkPath)
+{
+    if (link.st_uid == ::geteuid())
+        return true;
+    struct stat folder;
+    if (::stat(directoryOf(linkPath).constData(), &folder) != 0)
+        return false;
+    constexpr mode_t shared = S_ISVTX | S_IWOTH;
+    return (folder.st_mode & shared) != shared || folder.st_uid == link.st_uid;
+}
+
 // Follows symbolic links to the file that a plain open would write, so that
 // the link itself stays and its target receives the new content. A target
 // that does not exist yet is simply the new file's name.
-IoError resolveTarget(QByteArray path, QByteArray &target, struct stat &st, bool &exists)
+IoError resolveTarget(QByteArray path, QByteArray &target, struct stat &st, bool &exists,
+                      SaveRefusal &refusal)
 {
     for (int hops = 0;; ++hops) {
         if (::lstat(path.constData(), &st) != 0) {
@@ -66,6 +83,10 @@ IoError resolveTarget(QByteArray path, QByteArray &target, struct stat &st, bool
             target = path;
             return {};
         }
+        if (!mayFollowLink(st, path)) {
+            refusal = SaveRefusal::ForeignLink;
+            return {IoError::FileAccessDenied};
+        }
         if (hops == maxLinkHops)
             return {IoError::System, ELOOP};
         char link[PATH_MAX];
@@ -77,6 +98,48 @@ IoError resolveTarget(QByteArray path, QByteArray &target, struct stat &st, bool
         const QByteArray next(link, n);
         path = next.startsWith('/') ? next : directoryOf(path) + '/' + next;
     }
+}
+
+// Where a save of path goes and whether it may go there; nothing is written.
+// An existing target is opened for writing once, as a plain open would, so
+// that a read-only file is refused before anything happens (the permission
+// bits alone do not tell: root, ACLs, a read-only mount).
+IoError examineTarget(const QString &path, QByteArray &target, struct stat &st, bool &exists,
+                      SaveRefusal &refusal)
+{
+    refusal = SaveRefusal::None;
+    if (path.isEmpty())
+        return {IoError::InvalidFilename};
+    if (const IoError error = resolveTarget(QFile::encodeName(path), target, st, exists, refusal))
+        return error;
+    const QByteArray name = fileNameOf(target);
+    if (name.isEmpty() || name == "." || name == "..")
+        return exists ? IoError{IoError::FileAccessDenied} : IoError{IoError::InvalidFilename};
+    if (!exists) {
+        // The new name must be allowed in its folder (ENOENT: no folder).
+        const QByteArray directory = directoryOf(target);
+        if (::faccessat(AT_FDCWD, directory.constData(), W_OK | X_OK, AT_EACCESS) != 0)
+            return lastError(target);
+        return {};
+    }
+    // A device, pipe or socket is never written: a terminal would take the
+    // bytes as input (the board's own port among them), and a pipe may
+    // block. Only a regular file is opened at all.
+    if (!S_ISREG(st.st_mode)) {
+        refusal = SaveRefusal::NotAFile;
+        return {IoError::FileAccessDenied};
+    }
+    const int fd = ::open(target.constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
+    if (fd < 0)
+        return lastError(target);
+    struct stat opened;
+    const bool regular = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode);
+    ::close(fd);
+    if (!regular) {
+        refusal = SaveRefusal::NotAFile;
+        return {IoError::FileAccessDenied};
+    }
+    return {};
 }
 
 IoError writeAll(int fd, QByteArrayView data, const QByteArray &path)
@@ -105,34 +168,30 @@ IoError closeChecked(int fd, const QByteArray &path)
 }
 
 // The old way: truncate and write in place. Used where a file beside the
-// target cannot take its place (a device or pipe, a directory we may not add
-// to, a file whose owner we cannot give the new one); a failure here may
-// leave the file short.
-IoError writeInPlace(int fd, bool regular, QByteArrayView data, const QByteArray &path)
+// target cannot take its place (a directory we may not add to, a file whose
+// owner we cannot give the new one); a failure here may leave the file short.
+IoError openAndWriteInPlace(const QByteArray &target, QByteArrayView data)
 {
+    const int fd = ::open(target.constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
+    if (fd < 0)
+        return lastError(target);
     IoError error;
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0)
-        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    if (regular && ::ftruncate(fd, 0) != 0)
-        error = lastError(path);
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        error = lastError(target);
+    else if (!S_ISREG(st.st_mode))
+        error = {IoError::FileAccessDenied};
+    if (!error && ::ftruncate(fd, 0) != 0)
+        error = lastError(target);
     if (!error)
-        error = writeAll(fd, data, path);
-    if (!error && regular && ::fsync(fd) != 0)
-        error = lastError(path);
+        error = writeAll(fd, data, target);
+    if (!error && ::fsync(fd) != 0)
+        error = lastError(target);
     if (error) {
         closeQuietly(fd);
         return error;
     }
-    return closeChecked(fd, path);
-}
-
-IoError openAndWriteInPlace(const QByteArray &target, bool regular, QByteArrayView data)
-{
-    const int fd = ::open(target.constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0)
-        return lastError(target);
-    return writeInPlace(fd, regular, data, target);
+    return closeChecked(fd, target);
 }
 
 // The new content is written to ".<name>.XXXXXX.zelvanor-tmp" beside the
@@ -251,35 +310,27 @@ int createTemporary(const QByteArray &directory, const QByteArray &name, QByteAr
 
 } // namespace
 
-IoError replaceFileContents(const QString &path, QByteArrayView data)
+IoError checkSaveTarget(const QString &path, SaveRefusal *refusal)
 {
-    if (path.isEmpty())
-        return {IoError::InvalidFilename};
-
     QByteArray target;
     struct stat st;
     bool exists = false;
-    if (const IoError error = resolveTarget(QFile::encodeName(path), target, st, exists))
+    SaveRefusal why = SaveRefusal::None;
+    const IoError error = examineTarget(path, target, st, exists, why);
+    if (refusal)
+        *refusal = why;
+    return error;
+}
+
+IoError replaceFileContents(const QString &path, QByteArrayView data)
+{
+    QByteArray target;
+    struct stat st;
+    bool exists = false;
+    SaveRefusal refusal = SaveRefusal::None;
+    if (const IoError error = examineTarget(path, target, st, exists, refusal))
         return error;
     const QByteArray name = fileNameOf(target);
-    if (name.isEmpty() || name == "." || name == "..")
-        return exists ? IoError{IoError::FileAccessDenied} : IoError{IoError::InvalidFilename};
-
-    if (exists) {
-        if (S_ISDIR(st.st_mode))
-            return {IoError::FileAccessDenied};
-        // Ask the system whether the file may be written just as a plain
-        // open would, so that a read-only file is refused before anything
-        // happens; the permission bits alone do not tell (root, ACLs, a
-        // read-only mount).
-        const int fd = ::open(target.constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-        if (fd < 0)
-            return lastError(target);
-        // Renaming over a device or a pipe would replace the node itself.
-        if (!S_ISREG(st.st_mode))
-            return writeInPlace(fd, false, data, target);
-        ::close(fd);
-    }
 
     const QByteArray directory = directoryOf(target);
     removeStaleTemporaries(directory, name);
@@ -287,7 +338,7 @@ IoError replaceFileContents(const QString &path, QByteArrayView data)
     const int fd = createTemporary(directory, name, tempName);
     if (fd < 0) {
         if (exists && (errno == EACCES || errno == EPERM))
-            return openAndWriteInPlace(target, true, data);
+            return openAndWriteInPlace(target, data);
         // ENOENT here means the directory is missing; the target's name
         // lets the mapping see that.
         return lastError(target);
@@ -315,7 +366,7 @@ IoError replaceFileContents(const QString &path, QByteArrayView data)
             // The new file would change hands; the old one is writable, so
             // write it where it is instead.
             fail({});
-            return openAndWriteInPlace(target, true, data);
+            return openAndWriteInPlace(target, data);
         }
         if (::fchmod(fd, st.st_mode & 0777) != 0)
             return fail(lastError(target));

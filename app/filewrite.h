@@ -8,17 +8,35 @@
 
 namespace zel {
 
+// Why a save's target was refused before anything was written, for front
+// ends that can say more than the I/O failure report's code does.
+enum class SaveRefusal {
+    None,
+    NotAFile,    // it exists and is no regular file: a folder, device, pipe or socket
+    ForeignLink, // a symbolic link in a shared folder (sticky, world-writable)
+                 // that neither the user nor the folder's owner made
+};
+
 // Replaces the content of path with data, or leaves the file as it was.
 // The bytes go to a new file beside the target, which replaces it only once
-// every byte is written and flushed; a symbolic link is followed, and an
-// existing target keeps its permission bits and owner. A target the caller
-// may not write (read-only, a directory, no right) fails with
-// FileAccessDenied before anything is written. Where no file can take the
-// target's place (a device or pipe, a directory that takes no new names, an
-// owner the caller cannot give away) the target is written in place, and a
-// failure there may leave it short. A save that was killed half-way leaves
-// its temporary file (".<name>.XXXXXX.zelvanor-tmp") behind; the next save of
-// the same file removes such leftovers of its own user that no save holds.
+// every byte is written and flushed; an existing target keeps its permission
+// bits and owner. Only a regular file is ever written: an existing target
+// that is anything else fails with FileAccessDenied. A symbolic link is
+// followed, so that the link stays and its target gets the content, only
+// where the kernel's protected_symlinks rule would follow it; a link another
+// user planted in a shared folder fails with FileAccessDenied. A target the
+// caller may not write (read-only, no right) fails with FileAccessDenied
+// before anything is written. Where no file can take the target's place (a
+// directory that takes no new names, an owner the caller cannot give away)
+// the target is written in place, and a failure there may leave it short. A
+// save that was killed half-way leaves its temporary file
+// (".<name>.XXXXXX.zelvanor-tmp") behind; the next save of the same file
+// removes such leftovers of its own user that no save holds.
 IoError replaceFileContents(const QString &path, QByteArrayView data);
+
+// The checks replaceFileContents makes before it writes anything, alone:
+// what a save of path would fail with now, or no error. For a new file, its
+// folder must exist and take new names.
+IoError checkSaveTarget(const QString &path, SaveRefusal *refusal = nullptr);
 
 } // namespace zel

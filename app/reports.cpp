@@ -9,8 +9,12 @@ namespace zel {
 
 void showIoFailureReport(QWidget *parent, const IoError &error, const QString &applicationTitle)
 {
-    QMessageBox box(QMessageBox::Critical, applicationTitle, error.message() + QLatin1Char('.'),
-                    QMessageBox::Ok, parent);
+    showFileReport(parent, error.message() + QLatin1Char('.'), applicationTitle);
+}
+
+void showFileReport(QWidget *parent, const QString &text, const QString &applicationTitle)
+{
+    QMessageBox box(QMessageBox::Critical, applicationTitle, text, QMessageBox::Ok, parent);
     box.exec();
 }
 

@@ -13,6 +13,9 @@ namespace zel {
 // title as caption, the stop icon and one "OK" button. Modal.
 void showIoFailureReport(QWidget *parent, const IoError &error, const QString &applicationTitle);
 
+// The same box with a message of its own (which ends as it is given).
+void showFileReport(QWidget *parent, const QString &text, const QString &applicationTitle);
+
 // The message of a port that cannot be opened, centred on the screen.
 void showPortFailure(const QString &portName);
 

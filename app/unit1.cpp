@@ -119,6 +119,11 @@ void TForm1::reportIoFailure(const zel::IoError &error)
     zel::showIoFailureReport(isVisible() ? this : nullptr, error, ApplicationTitle);
 }
 
+void TForm1::reportFileProblem(const QString &text)
+{
+    zel::showFileReport(isVisible() ? this : nullptr, text, ApplicationTitle);
+}
+
 void TForm1::OpenPort()
 {
     PortGone = false;

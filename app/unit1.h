@@ -33,6 +33,9 @@ public:
     // Reads Config.ini into PortNumber; a failure is reported and returned.
     bool LoadConfig();
     void reportIoFailure(const zel::IoError &error);
+    // A file the tool will not take, for a reason no I/O code names: the
+    // same box as an I/O failure, with text as its message.
+    void reportFileProblem(const QString &text);
 
     uint8_t PortNumber = 0;
     uint16_t DevicePC = 0;

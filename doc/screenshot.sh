@@ -10,7 +10,13 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
-command -v xdotool >/dev/null || apt-get install -y -qq xdotool >/dev/null
+# Packages as the other scripts install them: through sudo unless root.
+"$root/scripts/install-deps.sh"
+if ! command -v xdotool >/dev/null; then
+  as_root=()
+  ((EUID == 0)) || as_root=(sudo)
+  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends xdotool >/dev/null
+fi
 
 for n in $(seq 90 120); do [ -e /tmp/.X$n-lock ] || break; done
 Xvfb :$n -screen 0 1400x900x24 -nolisten tcp >/dev/null 2>&1 &

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Installs what is needed, builds the tool and the simulated board, and starts
+# Installs what is needed, builds the tool, the simulated board and the
+# command-line tools (zelvanor-decode, zelvanor-capture), and starts
 # the tool connected to the board (published as ports/COM1 beside the tool).
 # Options go to the simulated board: `demo.sh --help` shows them and stops, and
 # a board that cannot start stops the demo with its own message and status.
@@ -11,7 +12,7 @@ build=${BUILD_DIR:-$root/build}
 . "$root/scripts/common.sh"
 check_build_owner "$root" "$build"
 "$root/scripts/install-deps.sh"
-BUILD_TARGETS="zelvanor zelvanor-sim" BUILD_DIR=$build "$root/scripts/build.sh"
+BUILD_TARGETS="zelvanor zelvanor-sim zelvanor-decode zelvanor-capture" BUILD_DIR=$build "$root/scripts/build.sh"
 
 board_out=$(mktemp "${TMPDIR:-/tmp}/zelvanor-demo.XXXXXX")
 sim=

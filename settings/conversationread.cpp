@@ -5,18 +5,48 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace zel {
 
-IoError readConversation(const QString &path, qsizetype maxBytes, QByteArray &bytes)
+namespace {
+
+// "1 bajt", "2 bajty", "5 bajtów", "22 bajty", "2048 bajtów".
+QString bytesText(qint64 n)
+{
+    const qint64 ones = n % 10;
+    const qint64 tens = n % 100;
+    const char *word = n == 1 ? "bajt"
+                     : (ones >= 2 && ones <= 4 && !(tens >= 12 && tens <= 14)) ? "bajty"
+                                                                              : "bajtów";
+    return QStringLiteral("%1 %2").arg(n).arg(QString::fromUtf8(word));
+}
+
+} // namespace
+
+IoError readConversation(const QString &path, qsizetype maxBytes, QByteArray &bytes, qint64 *fileSize)
 {
     bytes.clear();
+    if (fileSize)
+        *fileSize = 0;
     if (path.isEmpty())
         return {IoError::InvalidFilename};
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
         return IoError::fromErrno(errno, path);
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        const IoError error = IoError::fromErrno(errno, path);
+        ::close(fd);
+        return error;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return {IoError::FileAccessDenied};
+    }
+    if (fileSize)
+        *fileSize = st.st_size;
 
     QByteArray data(maxBytes, Qt::Uninitialized);
     qsizetype got = 0;
@@ -26,7 +56,6 @@ IoError readConversation(const QString &path, qsizetype maxBytes, QByteArray &by
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            // A folder opens for reading and fails here with EISDIR.
             error = IoError::fromErrno(errno, path);
             break;
         }
@@ -41,6 +70,13 @@ IoError readConversation(const QString &path, qsizetype maxBytes, QByteArray &by
     data.truncate(got);
     bytes = data;
     return {};
+}
+
+QString conversationTooLongText(qint64 size, qsizetype limit)
+{
+    return QStringLiteral("Plik ma %1, a rozmowa ma najwyżej %2: to nie jest zapisana rozmowa. "
+                          "Nic nie zostało zmienione.")
+        .arg(bytesText(size), bytesText(limit));
 }
 
 } // namespace zel

@@ -103,8 +103,14 @@ std::vector<uint8_t> scenarioReply(const QString &nameOrFile)
         path = QStringLiteral(":/scenarios/") + name + QStringLiteral(".txt");
     }
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        die(2, QStringLiteral("no scenario file or built-in scenario '%1'").arg(nameOrFile));
+    if (!file.open(QIODevice::ReadOnly)) {
+        QStringList names = QDir(QStringLiteral(":/scenarios")).entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name);
+        for (QString &n : names)
+            n.chop(4);
+        die(2, QStringLiteral("no scenario file or built-in scenario '%1'.\n"
+                              "Built-in scenarios: %2. Or give the path of a scenario file.")
+                   .arg(nameOrFile, names.join(QStringLiteral(", "))));
+    }
     QString error;
     const auto scenario = parseScenario(QString::fromUtf8(file.readAll()), &error);
     if (!scenario)

@@ -20,7 +20,9 @@ endfunction()
 
 install_once()
 set(home "${prefix}/lib/zelvanor")
-set(expected "${home}/zelvanor" "${home}/zelvanor-sim" "${home}/zelvanor-decode" "${home}/Config.ini"
+set(expected "${home}/zelvanor" "${home}/zelvanor-sim" "${home}/zelvanor-decode" "${home}/zelvanor-capture"
+             "${home}/Config.ini" "${home}/install_manifest.txt" "${home}/scenarios/eeprom.txt"
+             "${prefix}/share/man/man1/zelvanor.1"
              "${prefix}/bin/zelvanor" "${prefix}/share/applications/zelvanor.desktop"
              "${prefix}/share/icons/hicolor/scalable/apps/zelvanor.svg")
 foreach(size 16 32 48 64 128 256)
@@ -28,7 +30,8 @@ foreach(size 16 32 48 64 128 256)
 endforeach()
 file(GLOB pages "${BUILD_DIR}/man/*.1")
 if(EXISTS "${BUILD_DIR}/man")
-  list(APPEND expected "${prefix}/share/man/man1/zelvanor-decode.1" "${prefix}/share/man/man1/zelvanor-sim.1")
+  list(APPEND expected "${prefix}/share/man/man1/zelvanor-decode.1" "${prefix}/share/man/man1/zelvanor-sim.1"
+                       "${prefix}/share/man/man1/zelvanor-capture.1")
 endif()
 foreach(f IN LISTS expected)
   if(NOT EXISTS "${f}")
@@ -59,8 +62,15 @@ if(NOT exec STREQUAL "Exec=\"${home}/zelvanor\"")
   message(FATAL_ERROR "desktop entry does not start \"${home}/zelvanor\": ${exec}")
 endif()
 
-# A manual page that man can show.
+# Manual pages that man can show, the window's too.
 find_program(MAN man)
+if(MAN)
+  execute_process(COMMAND "${MAN}" -l "${prefix}/share/man/man1/zelvanor.1"
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0 OR NOT out MATCHES "Config.ini" OR NOT err STREQUAL "")
+    message(FATAL_ERROR "man -l zelvanor.1 failed (${rc}):\n${out}${err}")
+  endif()
+endif()
 if(pages AND MAN)
   execute_process(COMMAND "${MAN}" -l "${prefix}/share/man/man1/zelvanor-decode.1"
                   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
@@ -84,10 +94,19 @@ foreach(f IN LISTS installed)
     message(FATAL_ERROR "installed but not in ${manifest}: ${f}")
   endif()
 endforeach()
-# ... so that the README's uninstall, the manifest's files then the tool's
-# own folder, leaves only empty folders.
-execute_process(COMMAND sh -c "xargs -d '\\n' rm -f < \"$1\" && rm -rf \"$2\"" sh "${manifest}" "${home}"
+# ... and in its copy beside the tool, so that the guide's uninstall, the
+# copy's files then the tool's own folder, needs no build folder and leaves
+# only empty folders.
+file(STRINGS "${home}/install_manifest.txt" copied)
+foreach(f IN LISTS installed)
+  if(NOT f IN_LIST copied)
+    message(FATAL_ERROR "installed but not in ${home}/install_manifest.txt: ${f}")
+  endif()
+endforeach()
+file(RENAME "${manifest}" "${manifest}.away")
+execute_process(COMMAND sh -c "xargs -d '\\n' rm -f < \"$1\" && rm -rf \"$2\"" sh "${home}/install_manifest.txt" "${home}"
                 RESULT_VARIABLE rc)
+file(RENAME "${manifest}.away" "${manifest}")
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "uninstall failed: ${rc}")
 endif()

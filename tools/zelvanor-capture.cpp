@@ -10,6 +10,7 @@
 #include "analysis/filter.h"
 #include "analysis/formats.h"
 #include "app/config.h"
+#include "app/filewrite.h"
 #include "app/quitsignals.h"
 #include "link/acquisition.h"
 #include "link/portdiagnostics.h"
@@ -30,6 +31,7 @@
 #include <cstring>
 #include <deque>
 #include <span>
+#include <sys/stat.h>
 #include <utility>
 #include <unistd.h>
 
@@ -60,7 +62,9 @@ constexpr char Description[] =
     "from the usual addresses; see zelvanor-decode --help for the file.\n"
     "\n"
     "--output FILE saves each capture's raw bytes as the window's diskette does:\n"
-    "the file is replaced only once it is written whole. With --repeat other\n"
+    "the file is replaced only once it is written whole, and only a regular file\n"
+    "is written. Whether it can be is checked before anything is sent to the\n"
+    "board. With --repeat other\n"
     "than 1 the captures are numbered from 1 before the name's last extension,\n"
     "at least three digits: --output run.bin gives run-001.bin, run-002.bin, ...\n"
     "(a name without an extension gets -001 at its end). Each capture of a run\n"
@@ -178,6 +182,78 @@ QString saveFix(const IoError &e)
     default:
         return QStringLiteral("Choose another name with --output.");
     }
+}
+
+// What stands at path, for a message that refuses it.
+QString notAFileText(const QString &path)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return QStringLiteral("it is no regular file");
+    if (S_ISDIR(st.st_mode))
+        return QStringLiteral("it is a folder");
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+        return QStringLiteral("it is a device (a terminal, a serial port or another device), not a file");
+    if (S_ISFIFO(st.st_mode))
+        return QStringLiteral("it is a named pipe, not a file");
+    if (S_ISSOCK(st.st_mode))
+        return QStringLiteral("it is a socket, not a file");
+    return QStringLiteral("it is no regular file");
+}
+
+// Empty when a capture could be saved to name now; otherwise why not and
+// what to do, checked before anything is sent to the board.
+QString outputProblem(const QString &name)
+{
+    SaveRefusal refusal = SaveRefusal::None;
+    const IoError e = checkSaveTarget(name, &refusal);
+    if (!e)
+        return QString();
+    switch (refusal) {
+    case SaveRefusal::NotAFile:
+        return QStringLiteral("cannot save the capture to %1: %2.\nName a regular file (new or old) with --output.")
+            .arg(name, notAFileText(name));
+    case SaveRefusal::ForeignLink:
+        return QStringLiteral("cannot save the capture to %1: it is a symbolic link that another user made in a "
+                              "shared folder (sticky and writable by all), and such a link is not followed.\n"
+                              "Remove the link, or choose another name with --output.")
+            .arg(name);
+    case SaveRefusal::None:
+        break;
+    }
+    return QStringLiteral("cannot save the capture to %1: %2.\n%3").arg(name, e.message(), saveFix(e));
+}
+
+// Why a capture said "CRC Error", from what arrived, and what to check.
+QString replyProblem(uint32_t count, const QString &port)
+{
+    const auto dumpSize = uint32_t(dump::Size);
+    if (count == 0) {
+        return QStringLiteral("no reply: the board sent nothing in the 1000 ms after \"Get I2C\" on %1.\n"
+                              "Check that the board is powered and its capture firmware runs, and that its cable "
+                              "is on this port (zelvanor-capture --list-ports shows the mapping).")
+            .arg(port);
+    }
+    if (count < dumpSize) {
+        return QStringLiteral("a reply of %1 bytes on %2, short of the %3-byte device dump: it came late or was cut off.\n"
+                              "Check the cable and that no other program uses the port; if it stays so, reset the board.")
+            .arg(count)
+            .arg(port)
+            .arg(dumpSize);
+    }
+    if (count > dumpSize) {
+        return QStringLiteral("a reply of %1 bytes on %2, more than the %3-byte device dump: stray bytes came first, "
+                              "or an earlier reply was still arriving.\n"
+                              "Try again; if it stays so, check the cable and that no other program writes to the port.")
+            .arg(count)
+            .arg(port)
+            .arg(dumpSize);
+    }
+    return QStringLiteral("the reply of %1 bytes on %2 has a wrong checksum: bytes changed on the way.\n"
+                          "Check the cable, and the line settings of any adapter in between "
+                          "(19200 baud, 8 data bits, odd parity, 2 stop bits).")
+        .arg(count)
+        .arg(port);
 }
 
 struct Settings {
@@ -302,6 +378,12 @@ private:
                 return;
             }
             m_kept.saved(name);
+        }
+        // What went wrong with the reply, for a run whose status (or whose
+        // condition) alone would not say.
+        if (!record.crcOk) {
+            const QString why = replyProblem(m_acquisition.CaptureCount, portLabel(m_link.PortName(), m_device));
+            complain(m_settings.repeat == 1 ? why : QStringLiteral("capture %1: %2").arg(m_done + 1).arg(why));
         }
         ++m_done;
         if (!m_settings.until.empty()) {
@@ -444,7 +526,8 @@ int main(int argc, char *argv[])
         QStringLiteral("Decode as text (the window's lines, the default), transactions, csv, json or vcd."),
         QStringLiteral("format"), QStringLiteral("text"));
     const QCommandLineOption busRateOption(QStringLiteral("bus-rate"),
-        QStringLiteral("Nominal SCL frequency of the vcd waveform (default 100000)."), QStringLiteral("hz"),
+        QStringLiteral("Nominal SCL frequency of the vcd waveform, %1 (default 100000).").arg(QLatin1String(BusRateRule)),
+        QStringLiteral("hz"),
         QStringLiteral("100000"));
     const QCommandLineOption repeatOption(QStringLiteral("repeat"),
         QStringLiteral("Take <n> captures (default 1); 0 repeats until Ctrl+C."), QStringLiteral("n"), QStringLiteral("1"));
@@ -526,6 +609,16 @@ int main(int argc, char *argv[])
         if (!loaded.error.isEmpty())
             return usageError(loaded.error);
         settings.devices = std::move(loaded.book);
+    }
+
+    if (!settings.output.isEmpty()) {
+        const QString first = settings.repeat == 1
+            ? settings.output
+            : numberedName(settings.output, 1, std::max(3, int(QString::number(settings.repeat).size())));
+        if (const QString problem = outputProblem(first); !problem.isEmpty()) {
+            complain(problem + QStringLiteral("\nNothing was sent to the board."));
+            return 2;
+        }
     }
 
     // The port: as named, or from Config.ini as the window reads it.

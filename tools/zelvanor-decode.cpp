@@ -8,6 +8,7 @@
 #include "analysis/devices.h"
 #include "analysis/dump.h"
 #include "analysis/formats.h"
+#include "link/acquisition.h"
 
 #include <QByteArray>
 #include <QCommandLineParser>
@@ -21,6 +22,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <optional>
 #include <unistd.h>
 
@@ -107,6 +109,20 @@ int readDump(int fd, std::array<uint8_t, zel::dump::Size> &dump)
         have += size_t(n);
     }
     return 0;
+}
+
+// A file longer than the capture buffer is no conversation of the tool (the
+// window refuses it); decoding its start may still help, so say so and go on.
+// Only a file's size is known beforehand; a pipe is read as it comes.
+void warnIfTooLong(int fd, const QString &name)
+{
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= off_t(zel::CaptureSize))
+        return;
+    std::fprintf(stderr,
+                 "%s: warning: %s holds %lld bytes, more than a conversation (at most %zu bytes): "
+                 "only the device dump at its start is decoded.\n",
+                 Name, name.toLocal8Bit().constData(), static_cast<long long>(st.st_size), zel::CaptureSize);
 }
 
 bool writeOut(const QByteArray &bytes)
@@ -277,12 +293,14 @@ int main(int argc, char **argv)
         const bool fromStdin = path == QLatin1String("-");
         int err = 0;
         if (fromStdin) {
+            warnIfTooLong(STDIN_FILENO, QStringLiteral("standard input"));
             err = readDump(STDIN_FILENO, bytes);
         } else {
             const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
             if (fd < 0) {
                 err = errno;
             } else {
+                warnIfTooLong(fd, path);
                 err = readDump(fd, bytes);
                 ::close(fd);
             }

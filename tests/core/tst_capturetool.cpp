@@ -13,6 +13,7 @@
 #include "unprivileged.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QFile>
 #include <QJsonDocument>
 #include <QProcess>
@@ -28,6 +29,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace zel;
@@ -251,11 +253,41 @@ void tst_CaptureTool::capture_data()
     QTest::newRow("--port com1") << QStringList() << QStringList{"--port", "com1"} << "text" << true << 0 << get;
     QTest::newRow("--port device") << QStringList() << QStringList{"--port", "%T"} << "text" << true << 0 << get;
     QTest::newRow("silent board") << QStringList{"--silent"} << QStringList() << "text" << false << 1 << get;
+    QTest::newRow("silent board, transactions")
+        << QStringList{"--silent"} << QStringList() << "transactions" << false << 1 << get;
     QTest::newRow("wrong checksum") << QStringList{"--bad-checksum"} << QStringList() << "text" << true << 1 << get;
     // Stray bytes shift the dump; the decode is of the bytes as they came.
     QTest::newRow("stray bytes first") << QStringList{"--stray", "3"} << QStringList{"--format", "csv"} << "csv"
                                        << true << 1 << get;
     QTest::newRow("short reply") << QStringList{"--bytes", "700"} << QStringList() << "text" << true << 1 << get;
+}
+
+// A capture that says "CRC Error" says on standard error what arrived and
+// what to check: a silent board once gave status 1 and not a word.
+QByteArray replyProblem(const QStringList &boardOptions, const QString &home)
+{
+    const QString port = QStringLiteral("COM1 (%1/ports/COM1)").arg(home);
+    QString text;
+    if (boardOptions.contains(QStringLiteral("--silent"))) {
+        text = QStringLiteral("no reply: the board sent nothing in the 1000 ms after \"Get I2C\" on %1.\n"
+                              "Check that the board is powered and its capture firmware runs, and that its cable "
+                              "is on this port (zelvanor-capture --list-ports shows the mapping).").arg(port);
+    } else if (boardOptions.contains(QStringLiteral("--bad-checksum"))) {
+        text = QStringLiteral("the reply of 1026 bytes on %1 has a wrong checksum: bytes changed on the way.\n"
+                              "Check the cable, and the line settings of any adapter in between "
+                              "(19200 baud, 8 data bits, odd parity, 2 stop bits).").arg(port);
+    } else if (boardOptions.contains(QStringLiteral("--stray"))) {
+        text = QStringLiteral("a reply of 1029 bytes on %1, more than the 1026-byte device dump: stray bytes came "
+                              "first, or an earlier reply was still arriving.\nTry again; if it stays so, check the "
+                              "cable and that no other program writes to the port.").arg(port);
+    } else if (boardOptions.contains(QStringLiteral("--bytes"))) {
+        text = QStringLiteral("a reply of 700 bytes on %1, short of the 1026-byte device dump: it came late or was "
+                              "cut off.\nCheck the cable and that no other program uses the port; if it stays so, "
+                              "reset the board.").arg(port);
+    } else {
+        return QByteArray();
+    }
+    return (QStringLiteral("zelvanor-capture: ") + text + QLatin1Char('\n')).toLocal8Bit();
 }
 
 void tst_CaptureTool::capture()
@@ -275,7 +307,7 @@ void tst_CaptureTool::capture()
     const QString saved = m_work.filePath(QStringLiteral("capture.bin"));
     const Run r = runTool(args << QStringLiteral("--output") << saved);
 
-    QCOMPARE(r.err, QByteArray());
+    QCOMPARE(r.err, replyProblem(boardOptions, m_home.path()));
     QCOMPARE(r.exitCode, exitCode);
     const QByteArray expected = answers ? boardStream(boardOptions) : QByteArray();
     QCOMPARE(fileContent(saved), expected);
@@ -366,25 +398,28 @@ void tst_CaptureTool::until_data()
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<int>("captures");
     QTest::addColumn<QStringList>("files"); // in the work folder after the run
+    QTest::addColumn<QByteArray>("err");    // how standard error begins
 
     const QStringList take{"--output", "%W/take.bin", "--format", "transactions"};
     QTest::newRow("a Nack every fifth reply")
         << QStringList{"--nack-every", "5"} << QStringList{"--repeat", "0", "--until", "nack"} + take << 0 << 5
-        << QStringList{"take-001.bin", "take-002.bin", "take-003.bin", "take-004.bin", "take-005.bin"};
+        << QStringList{"take-001.bin", "take-002.bin", "take-003.bin", "take-004.bin", "take-005.bin"} << QByteArray();
     // Without --repeat the run goes on until the match.
     QTest::newRow("any of several, replies in turn")
         << QStringList{"--scenario", "temperature", "--scenario", "temperature", "--scenario", "eeprom"}
         << QStringList{"--until", "address=0x50", "--until", "buffer-full"} + take << 0 << 3
-        << QStringList{"take-001.bin", "take-002.bin", "take-003.bin"};
+        << QStringList{"take-001.bin", "take-002.bin", "take-003.bin"} << QByteArray();
     QTest::newRow("no match within --repeat")
         << QStringList() << QStringList{"--repeat", "2", "--until", "crc-error"} + take << 1 << 2
-        << QStringList{"take-001.bin", "take-002.bin"};
+        << QStringList{"take-001.bin", "take-002.bin"} << QByteArray();
     QTest::newRow("--keep the last two")
         << QStringList{"--nack-every", "4"} << QStringList{"--until", "nack", "--keep", "2"} + take << 0 << 4
-        << QStringList{"take-003.bin", "take-004.bin"};
+        << QStringList{"take-003.bin", "take-004.bin"} << QByteArray();
+    // The capture that matched says what was wrong with its reply.
     QTest::newRow("checksum, csv with identity")
         << QStringList{"--bad-checksum"}
-        << QStringList{"--until", "crc-error", "--format", "csv"} << 0 << 1 << QStringList();
+        << QStringList{"--until", "crc-error", "--format", "csv"} << 0 << 1 << QStringList()
+        << QByteArray("zelvanor-capture: capture 1: the reply of 1026 bytes on COM1 (");
 }
 
 // Runs until a capture matches: it is printed and saved as the others, and
@@ -396,12 +431,16 @@ void tst_CaptureTool::until()
     QFETCH(int, exitCode);
     QFETCH(int, captures);
     QFETCH(QStringList, files);
+    QFETCH(QByteArray, err);
 
     QVERIFY(startBoard(boardOptions));
     for (QString &a : args)
         a.replace(QStringLiteral("%W"), m_work.path());
     const Run r = runTool(args);
-    QCOMPARE(r.err, QByteArray());
+    if (err.isEmpty())
+        QCOMPARE(r.err, QByteArray());
+    else
+        QVERIFY2(r.err.startsWith(err), r.err.constData());
     QCOMPARE(r.exitCode, exitCode);
     QCOMPARE(m_board.commandsReceived(), QList<uint8_t>(captures, CmdGetI2C));
     QCOMPARE(entries(m_work.path()), files);
@@ -586,6 +625,10 @@ void tst_CaptureTool::portFailures_data()
     QTest::newRow("Config.ini without a number") << QStringList() << QString() << QByteArray("COM1\r\n")
                                                  << "cannot read the port from %H/Config.ini: Invalid numeric input.\n"
                                                  << "Name the port with --port, or write the file: printf '1\\r\\n' > %H/Config.ini\n";
+    // A pipe without a writer once held the tool in open(), deaf to Ctrl+C.
+    QTest::newRow("Config.ini a named pipe") << QStringList() << QString() << QByteArray("<fifo>")
+                                             << "cannot read the port from %H/Config.ini: File access denied.\n"
+                                             << "Name the port with --port, or write the file: printf '1\\r\\n' > %H/Config.ini\n";
 }
 
 void tst_CaptureTool::portFailures()
@@ -603,10 +646,21 @@ void tst_CaptureTool::portFailures()
         QVERIFY(QFile::link(link, m_home.filePath(QStringLiteral("ports/COM2"))));
     }
     const QString configPath = m_home.filePath(QStringLiteral("Config.ini"));
-    if (config.isNull())
+    const auto removePipe = qScopeGuard([&] {
+        if (config == "<fifo>")
+            QFile::remove(configPath);
+    });
+    if (config.isNull() || config == "<fifo>")
         QVERIFY(QFile::remove(configPath));
-    else
+    if (config == "<fifo>") {
+        QVERIFY(::mkfifo(QFile::encodeName(configPath).constData(), 0600) == 0);
+        // --list-ports reads it too, and shows no port as configured.
+        const Run list = runTool({QStringLiteral("--list-ports")});
+        QCOMPARE(list.exitCode, 0);
+        QVERIFY2(!list.out.contains(" * "), list.out.constData());
+    } else if (!config.isNull()) {
         writeFile(configPath, config);
+    }
 
     const Run r = runTool(args);
     QCOMPARE(r.exitCode, 2);
@@ -625,15 +679,35 @@ void tst_CaptureTool::outputFailures_data()
     QTest::addColumn<QString>("output");
     QTest::addColumn<QString>("stdoutFile");
     QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("sent"); // "Get I2C" went to the board
 
+    // A save that cannot happen is found before the board is asked.
+    const QString notSent = QStringLiteral("\nNothing was sent to the board.\n");
     QTest::newRow("no such folder") << "%W/none/capture.bin" << QString()
                                     << "zelvanor-capture: cannot save the capture to %W/none/capture.bin: Invalid filename.\n"
-                                       "Create the folder, or choose another name with --output.\n";
+                                       "Create the folder, or choose another name with --output." + notSent
+                                    << false;
+    QTest::newRow("numbered, no such folder")
+        << "%W/none/capture.bin --repeat 2" << QString()
+        << "zelvanor-capture: cannot save the capture to %W/none/capture-001.bin: Invalid filename.\n"
+           "Create the folder, or choose another name with --output." + notSent
+        << false;
+    // The board would take the saved bytes as commands.
+    QTest::newRow("the tool's own port")
+        << "%H/ports/COM1" << QString()
+        << "zelvanor-capture: cannot save the capture to %H/ports/COM1: it is a device (a terminal, a serial port "
+           "or another device), not a file.\nName a regular file (new or old) with --output." + notSent
+        << false;
+    QTest::newRow("a folder") << "%W" << QString()
+                              << "zelvanor-capture: cannot save the capture to %W: it is a folder.\n"
+                                 "Name a regular file (new or old) with --output." + notSent
+                              << false;
     // A decode that never reached its reader must not pass for "CRC Ok".
     QTest::newRow("standard output full") << QString() << "/dev/full"
                                           << "zelvanor-capture: cannot write the decode to standard output: No space "
                                              "left on device.\nCheck where standard output goes (a full disk, a "
-                                             "reader that ended).\n";
+                                             "reader that ended).\n"
+                                          << true;
 }
 
 void tst_CaptureTool::outputFailures()
@@ -641,18 +715,25 @@ void tst_CaptureTool::outputFailures()
     QFETCH(QString, output);
     QFETCH(QString, stdoutFile);
     QFETCH(QString, message);
+    QFETCH(bool, sent);
 
     QVERIFY(startBoard());
     QProcess p;
     if (!stdoutFile.isEmpty())
         p.setStandardOutputFile(stdoutFile);
-    output.replace(QStringLiteral("%W"), m_work.path());
-    startTool(p, output.isEmpty() ? QStringList() : QStringList{QStringLiteral("--output"), output});
+    output.replace(QStringLiteral("%W"), m_work.path()).replace(QStringLiteral("%H"), m_home.path());
+    QStringList args;
+    if (!output.isEmpty())
+        args = QStringList{QStringLiteral("--output")} + output.split(QLatin1Char(' '));
+    startTool(p, args);
     const Run r = finished(p);
     QCOMPARE(r.exitCode, 2);
-    QCOMPARE(QString::fromLocal8Bit(r.err), message.replace(QStringLiteral("%W"), m_work.path()));
+    QCOMPARE(QString::fromLocal8Bit(r.err),
+             message.replace(QStringLiteral("%W"), m_work.path()).replace(QStringLiteral("%H"), m_home.path()));
     QCOMPARE(entries(m_work.path()), QStringList());
     QVERIFY(!exclusiveFlagSet(m_board.terminalPath()));
+    QTest::qWait(100);
+    QCOMPARE(m_board.commandsReceived(), sent ? QList<uint8_t>{CmdGetI2C} : QList<uint8_t>());
 }
 
 void tst_CaptureTool::badArguments_data()
@@ -758,7 +839,10 @@ void tst_CaptureTool::listPorts()
                  qPrintable(line));
         if (n == 1) {
             QVERIFY2(line.contains(QStringLiteral(" -> %1 ").arg(m_board.terminalPath())), qPrintable(line));
-            QVERIFY2(line.contains(QStringLiteral("  present, read/write, root:")), qPrintable(line));
+            // The terminal belongs to whoever runs the tests.
+            const QFileInfo terminal(m_board.terminalPath());
+            QVERIFY2(line.contains(QStringLiteral("  present, read/write, %1:%2 ").arg(terminal.owner(), terminal.group())),
+                     qPrintable(line));
         } else if (n == 2) {
             QVERIFY2(line.endsWith(QStringLiteral(" -> /dev/ttyNONE  absent (the link points nowhere)")), qPrintable(line));
         } else {

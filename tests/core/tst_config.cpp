@@ -5,9 +5,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,8 +38,9 @@ private Q_SLOTS:
     void formatRoundTrip();
     void readFile_data();
     void readFile();
-    void endlessFile_data();
     void endlessFile();
+    void notAFile_data();
+    void notAFile();
     void readFailures();
     void invalidNumberClosesFile();
     void saveOverLongerFile();
@@ -208,31 +211,53 @@ void tst_Config::readFile()
     QCOMPARE(zel::parseConfig(bytes).valid, code == IoError::None);
 }
 
-void tst_Config::endlessFile_data()
+void tst_Config::endlessFile()
+{
+    // Without a bound it reads for minutes.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Config.ini"));
+    // A hole costs no disk and reads as NUL bytes, which are filler.
+    writeFile(path, QByteArray());
+    QVERIFY(::truncate(QFile::encodeName(path).constData(), off_t(8) << 30) == 0);
+    QFile tail(path);
+    QVERIFY(tail.open(QIODevice::Append));
+    QCOMPARE(tail.write("7\r\n"), qint64(3));
+    uint8_t port = 42;
+    QCOMPARE(zel::readConfigFile(path, port), IoError{IoError::InvalidNumericInput});
+    QCOMPARE(int(port), 42);
+}
+
+void tst_Config::notAFile_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::newRow("link to /dev/zero") << QStringLiteral("zero");
-    QTest::newRow("8 GiB of NUL bytes") << QStringLiteral("sparse");
+    QTest::newRow("pipe without a writer") << QStringLiteral("fifo");
+    QTest::newRow("pipe with a writer") << QStringLiteral("fed fifo");
 }
 
-void tst_Config::endlessFile()
+// Only a regular file is read, and opening one never waits: a pipe without
+// a writer once held start-up in open(), deaf to Ctrl+C.
+void tst_Config::notAFile()
 {
-    // Without a bound both read at full speed for ever, or for minutes.
     QFETCH(QString, kind);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Config.ini"));
+    int writer = -1;
+    const auto closeWriter = qScopeGuard([&] { if (writer >= 0) ::close(writer); });
     if (kind == QLatin1String("zero")) {
         QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
     } else {
-        // A hole costs no disk and reads as NUL bytes, which are filler.
-        writeFile(path, QByteArray());
-        QVERIFY(::truncate(QFile::encodeName(path).constData(), off_t(8) << 30) == 0);
-        QFile tail(path);
-        QVERIFY(tail.open(QIODevice::Append));
-        QCOMPARE(tail.write("7\r\n"), qint64(3));
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+        if (kind == QLatin1String("fed fifo")) {
+            const int reader = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK);
+            writer = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+            QVERIFY(writer >= 0);
+            QCOMPARE(::write(writer, "3\r\n", 3), ssize_t(3));
+            ::close(reader);
+        }
     }
     uint8_t port = 42;
-    QCOMPARE(zel::readConfigFile(path, port), IoError{IoError::InvalidNumericInput});
+    QCOMPARE(zel::readConfigFile(path, port), IoError{IoError::FileAccessDenied});
     QCOMPARE(int(port), 42);
 }
 

@@ -82,6 +82,8 @@ private Q_SLOTS:
     void formats_data();
     void formats();
     void nothingReceived();
+    void longerThanAConversation_data();
+    void longerThanAConversation();
     void failures_data();
     void failures();
     void outputCannotBeWritten();
@@ -211,6 +213,30 @@ void tst_DecodeTool::nothingReceived()
              << QStringLiteral("R20 = 0") << QStringLiteral("R21 = 0") << QStringLiteral("CRC Error");
     expected += QString::fromLatin1(readFile(Data + "firmware-listing.txt")).split(QLatin1Char('\n'));
     QCOMPARE(QString::fromUtf8(r.out).split(QLatin1Char('\n')), expected);
+}
+
+void tst_DecodeTool::longerThanAConversation_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::newRow("2048 bytes: a conversation") << 2048;
+    QTest::newRow("2049 bytes") << 2049;
+}
+
+// The window refuses such a file; the decoder decodes its start and says so.
+void tst_DecodeTool::longerThanAConversation()
+{
+    QFETCH(int, size);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray dumpBytes = readFile(Data + "device-dump.bin");
+    const QString path = writeTemp(dir, dumpBytes + QByteArray(size - dumpBytes.size(), '\x5a'));
+    const Run r = runTool({path});
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.out, runTool({Data + "device-dump.bin"}).out);
+    const QByteArray warning = size <= 2048 ? QByteArray()
+        : "zelvanor-decode: warning: " + QFile::encodeName(path) + " holds 2049 bytes, more than a conversation "
+          "(at most 2048 bytes): only the device dump at its start is decoded.\n";
+    QCOMPARE(r.err, warning);
 }
 
 void tst_DecodeTool::failures_data()
@@ -371,6 +397,10 @@ void tst_DecodeTool::conventions_data()
     QTest::newRow("sim unknown option")
         << sim << QStringList{"--bogus"} << 2 << QByteArray()
         << QByteArray("zelvanor-sim: unknown option '--bogus'. Run 'zelvanor-sim --help' for the options.\n");
+    QTest::newRow("sim unknown scenario")
+        << sim << QStringList{"--scenario", "eprom"} << 2 << QByteArray()
+        << QByteArray("zelvanor-sim: no scenario file or built-in scenario 'eprom'.\n"
+                      "Built-in scenarios: clock, eeprom, scan, temperature. Or give the path of a scenario file.\n");
     QTest::newRow("sim option without value")
         << sim << QStringList{"--port"} << 2 << QByteArray()
         << QByteArray("zelvanor-sim: Missing value after '--port'. Run 'zelvanor-sim --help' for the options.\n");

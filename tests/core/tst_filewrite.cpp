@@ -18,7 +18,8 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -74,7 +75,10 @@ private Q_SLOTS:
     void failures_data();
     void failures();
     void longName();
+    void specialFiles_data();
     void specialFiles();
+    void linksInSharedFolders_data();
+    void linksInSharedFolders();
     void diskFull_data();
     void diskFull();
     void readOnlyFile();
@@ -184,6 +188,7 @@ void tst_FileWrite::failures()
     QVERIFY(::symlink("gone/x", c(dir.filePath(QStringLiteral("lost"))).constData()) == 0);
     const QStringList before = entries(dir.path());
 
+    QCOMPARE(zel::checkSaveTarget(dir.filePath(name)), (IoError{IoError::Code(code), osError}));
     QCOMPARE(zel::replaceFileContents(dir.filePath(name), "data"), (IoError{IoError::Code(code), osError}));
     QCOMPARE(entries(dir.path()), before);
     QCOMPARE(entries(dir.filePath(QStringLiteral("dir"))), QStringList());
@@ -201,28 +206,122 @@ void tst_FileWrite::longName()
     QCOMPARE(entries(dir.path()), QStringList{name});
 }
 
+void tst_FileWrite::specialFiles_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("pipe with a reader") << "fifo";
+    QTest::newRow("terminal") << "terminal";
+    QTest::newRow("socket") << "socket";
+    QTest::newRow("folder") << "folder";
+    QTest::newRow("link to a pipe") << "link";
+}
+
 void tst_FileWrite::specialFiles()
 {
-    // A pipe or device is written, never replaced by a plain file.
+    // Only a regular file is written: a terminal would take the bytes as
+    // input, a pipe may block, and none of them is replaced by a plain file.
+    QFETCH(QString, kind);
     QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("target"));
     const QString fifo = dir.filePath(QStringLiteral("fifo"));
-    QVERIFY(::mkfifo(c(fifo).constData(), 0600) == 0);
-    const int reader = ::open(c(fifo).constData(), O_RDONLY | O_NONBLOCK);
-    QVERIFY(reader >= 0);
-    const auto closeReader = qScopeGuard([&] { ::close(reader); });
-    QCOMPARE(zel::replaceFileContents(fifo, "through the pipe"), IoError{});
-    char got[64] = {};
-    QCOMPARE(::read(reader, got, sizeof got), ssize_t(16));
-    QCOMPARE(QByteArray(got), QByteArray("through the pipe"));
-    QVERIFY(S_ISFIFO(statOf(fifo).st_mode));
+    int held = -1;
+    const auto release = qScopeGuard([&] { if (held >= 0) ::close(held); });
+    if (kind == QLatin1String("fifo") || kind == QLatin1String("link")) {
+        QVERIFY(::mkfifo(c(fifo).constData(), 0600) == 0);
+        held = ::open(c(fifo).constData(), O_RDONLY | O_NONBLOCK);
+        QVERIFY(held >= 0);
+        path = fifo;
+        if (kind == QLatin1String("link")) {
+            path = dir.filePath(QStringLiteral("link"));
+            QVERIFY(::symlink("fifo", c(path).constData()) == 0);
+        }
+    } else if (kind == QLatin1String("terminal")) {
+        held = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+        QVERIFY(held >= 0 && ::grantpt(held) == 0 && ::unlockpt(held) == 0);
+        path = QFile::decodeName(::ptsname(held));
+    } else if (kind == QLatin1String("socket")) {
+        held = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        const QByteArray name = c(path);
+        QVERIFY(size_t(name.size()) < sizeof address.sun_path);
+        std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+        QVERIFY(::bind(held, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0);
+    } else {
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("target")));
+    }
+    const struct stat before = statOf(path);
+    const QStringList entriesBefore = entries(dir.path());
 
-    // A node with the numbers of /dev/full fails every write with ENOSPC.
-    const QString full = dir.filePath(QStringLiteral("full"));
-    if (::mknod(c(full).constData(), S_IFCHR | 0666, makedev(1, 7)) != 0)
-        QSKIP(qPrintable(QStringLiteral("cannot make a device node here: ") + QString::fromLocal8Bit(std::strerror(errno))));
-    QCOMPARE(zel::replaceFileContents(full, "x"), IoError{IoError::DiskFull});
-    QVERIFY(S_ISCHR(statOf(full).st_mode));
-    QCOMPARE(entries(dir.path()), (QStringList{QStringLiteral("fifo"), QStringLiteral("full")}));
+    zel::SaveRefusal refusal = zel::SaveRefusal::None;
+    QCOMPARE(zel::checkSaveTarget(path, &refusal), IoError{IoError::FileAccessDenied});
+    QCOMPARE(refusal, zel::SaveRefusal::NotAFile);
+    QCOMPARE(zel::replaceFileContents(path, "not for a device"), IoError{IoError::FileAccessDenied});
+    QCOMPARE(zel::saveConversation(path, allByteValues(16)), IoError{IoError::FileAccessDenied});
+    QCOMPARE(zel::writeConfigFile(path, 3), IoError{IoError::FileAccessDenied});
+
+    QCOMPARE(statOf(path).st_mode, before.st_mode);
+    QCOMPARE(statOf(path).st_ino, before.st_ino);
+    QCOMPARE(entries(dir.path()), entriesBefore);
+    if (kind != QLatin1String("socket") && kind != QLatin1String("folder")) {
+        char got[64];
+        QVERIFY(::read(held, got, sizeof got) <= 0); // nothing arrived
+    }
+}
+
+void tst_FileWrite::linksInSharedFolders_data()
+{
+    QTest::addColumn<bool>("sharedFolder"); // sticky and world-writable, as /tmp
+    QTest::addColumn<bool>("foreignFolder"); // the folder belongs to nobody
+    QTest::addColumn<bool>("foreignLink");   // the link belongs to nobody
+    QTest::addColumn<bool>("followed");
+
+    QTest::newRow("own link in a shared folder") << true << false << false << true;
+    QTest::newRow("another user's link in a shared folder") << true << false << true << false;
+    QTest::newRow("the folder owner's link in a shared folder") << true << true << true << true;
+    QTest::newRow("another user's link in a private folder") << false << false << true << true;
+}
+
+// A link planted in a shared folder must not aim a save at a file of the
+// user who saves, as the kernel's protected_symlinks rule has it, whether or
+// not this system enforces the rule.
+void tst_FileWrite::linksInSharedFolders()
+{
+    QFETCH(bool, sharedFolder);
+    QFETCH(bool, foreignFolder);
+    QFETCH(bool, foreignLink);
+    QFETCH(bool, followed);
+    if ((foreignFolder || foreignLink) && !zel::test::runningAsRoot())
+        QSKIP("only root may hand a link or a folder to another user");
+
+    QTemporaryDir dir;
+    QVERIFY(::chmod(c(dir.path()).constData(), 0755) == 0);
+    const QString protectedFile = dir.filePath(QStringLiteral("protected"));
+    writeFile(protectedFile, "keep me");
+    const QString shared = dir.filePath(QStringLiteral("shared"));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("shared")));
+    QVERIFY(::chmod(c(shared).constData(), sharedFolder ? 01777 : 0755) == 0);
+    if (foreignFolder)
+        QVERIFY(::chown(c(shared).constData(), 65534, 65534) == 0);
+    const QString link = shared + QStringLiteral("/run.bin");
+    QVERIFY(::symlink(c(protectedFile).constData(), c(link).constData()) == 0);
+    if (foreignLink)
+        QVERIFY(::lchown(c(link).constData(), 65534, 65534) == 0);
+
+    zel::SaveRefusal refusal = zel::SaveRefusal::None;
+    if (followed) {
+        QCOMPARE(zel::checkSaveTarget(link, &refusal), IoError{});
+        QCOMPARE(zel::saveConversation(link, allByteValues(4)), IoError{});
+        QCOMPARE(fileContent(protectedFile), asBytes(allByteValues(4)));
+    } else {
+        QCOMPARE(zel::checkSaveTarget(link, &refusal), IoError{IoError::FileAccessDenied});
+        QCOMPARE(refusal, zel::SaveRefusal::ForeignLink);
+        QCOMPARE(zel::saveConversation(link, allByteValues(4)), IoError{IoError::FileAccessDenied});
+        QCOMPARE(zel::writeConfigFile(link, 4), IoError{IoError::FileAccessDenied});
+        QCOMPARE(fileContent(protectedFile), QByteArray("keep me"));
+    }
+    QVERIFY(S_ISLNK(statOf(link).st_mode));
+    QCOMPARE(entries(shared), QStringList{QStringLiteral("run.bin")});
 }
 
 void tst_FileWrite::diskFull_data()

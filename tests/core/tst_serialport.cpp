@@ -91,33 +91,40 @@ QByteArray allByteValues()
     return bytes;
 }
 
-QProcess::ExitStatus runAsNobody(const QStringList &command, int &exitCode)
+// Another process without root's rights: nobody when the tests run as
+// root, otherwise the user's own second process, which is what a second copy
+// of the tool started by the same user would be.
+QProcess::ExitStatus runUnprivileged(const QStringList &command, int &exitCode)
 {
     QProcess p;
-    p.start(QStringLiteral("setpriv"), QStringList{QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
-                                                   QStringLiteral("--clear-groups")}
-                                           + command);
+    if (::geteuid() == 0) {
+        p.start(QStringLiteral("setpriv"), QStringList{QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
+                                                       QStringLiteral("--clear-groups")}
+                                               + command);
+    } else {
+        p.start(command.constFirst(), command.mid(1));
+    }
     p.waitForFinished(10000);
     exitCode = p.exitCode();
     return p.exitStatus();
 }
 
-// Opens path read-write as an unprivileged user; true when the open worked.
-bool openAsNobody(const QString &path)
+// Opens path read-write from another unprivileged process; true when the open worked.
+bool openUnprivileged(const QString &path)
 {
     int code = -1;
-    return runAsNobody({QStringLiteral("sh"), QStringLiteral("-c"), QStringLiteral("exec 3<>\"$0\""), path}, code)
+    return runUnprivileged({QStringLiteral("sh"), QStringLiteral("-c"), QStringLiteral("exec 3<>\"$0\""), path}, code)
                == QProcess::NormalExit
            && code == 0;
 }
 
-// Opens path and takes its lock as an unprivileged user, as a second copy
-// of the tool would; true when both worked.
-bool lockAsNobody(const QString &path)
+// Opens path and takes its lock from another unprivileged process, as a
+// second copy of the tool would; true when both worked.
+bool lockUnprivileged(const QString &path)
 {
     int code = -1;
-    return runAsNobody({QStringLiteral("sh"), QStringLiteral("-c"), QStringLiteral("exec 3<>\"$0\" && flock -n -x 3"), path},
-                       code)
+    return runUnprivileged({QStringLiteral("sh"), QStringLiteral("-c"), QStringLiteral("exec 3<>\"$0\" && flock -n -x 3"), path},
+                           code)
                == QProcess::NormalExit
            && code == 0;
 }
@@ -228,7 +235,7 @@ void TestSerialPort::readTakesAtMostWhatWaits()
     QCOMPARE(QByteArray(reinterpret_cast<char *>(buffer), 2), QByteArray("ef"));
 }
 
-// The tests run as root, and the lock binds root too.
+// The lock binds every user, root too.
 void TestSerialPort::secondOpenFails()
 {
     PtyPair pty;
@@ -252,14 +259,14 @@ void TestSerialPort::exclusiveUseIsALock()
     PtyPair pty;
     QVERIFY(pty.ok());
     QVERIFY(::chmod(QFile::encodeName(pty.slave).constData(), 0666) == 0);
-    QVERIFY2(lockAsNobody(pty.slave), "an unprivileged lock must work before the test");
+    QVERIFY2(lockUnprivileged(pty.slave), "an unprivileged lock must work before the test");
 
     SerialPort port;
     QVERIFY(port.open(pty.slave));
-    QVERIFY(!lockAsNobody(pty.slave));
-    QVERIFY(openAsNobody(pty.slave));
+    QVERIFY(!lockUnprivileged(pty.slave));
+    QVERIFY(openUnprivileged(pty.slave));
     port.close();
-    QVERIFY(lockAsNobody(pty.slave));
+    QVERIFY(lockUnprivileged(pty.slave));
 }
 
 void TestSerialPort::nonTerminalsDoNotOpen_data()

@@ -264,7 +264,7 @@ void tst_CaptureData::failedExportKeepsTheFile_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("message");
     QTest::newRow("missing folder") << "missing folder" << "Invalid filename.";
-    QTest::newRow("full device") << "full device" << "Disk full.";
+    QTest::newRow("a device") << "full device" << "File access denied.";
     QTest::newRow("read-only file") << "read-only file" << "File access denied.";
 }
 
@@ -280,8 +280,6 @@ void tst_CaptureData::failedExportKeepsTheFile()
     QString path = rig.dir.filePath(QStringLiteral("gone/capture.csv"));
     QByteArray before = Absent;
     if (kind == QLatin1String("full device")) {
-        if (zel::renderDump(OutputFormat::Csv, dumpOf(QByteArray(int(zel::dump::Size), '\0'))).isEmpty())
-            QSKIP("no CSV text in this build: an empty export fits on a full device");
         path = QStringLiteral("/dev/full");
         before = zel::test::Device;
     } else if (kind == QLatin1String("read-only file")) {
@@ -492,16 +490,16 @@ void tst_CaptureData::reopenShowsWhatAnAcquisitionShows()
     saveConversation(rig, again);
     QCOMPARE(fileContent(again), bytes);
 
-    // Longer than the capture buffer: the first 2048 bytes.
-    const QString longer = rig.dir.filePath(QStringLiteral("longer.bin"));
-    const QByteArray longBytes = exampleDump() + QByteArray(3000, '\x5a');
-    writeFile(longer, longBytes);
-    QVERIFY(reopen(rig, how, longer));
+    // As long as the capture buffer: the longest conversation there is.
+    const QString longest = rig.dir.filePath(QStringLiteral("longest.bin"));
+    const QByteArray longBytes = exampleDump() + QByteArray(2048 - 1026, '\x5a');
+    writeFile(longest, longBytes);
+    QVERIFY(reopen(rig, how, longest));
     QTRY_COMPARE(rig.acq().CaptureCount, 2048u);
-    QCOMPARE(rig.captured(), longBytes.first(2048));
+    QCOMPARE(rig.captured(), longBytes);
     QCOMPARE(shown(rig), acquired);
     saveConversation(rig, again);
-    QCOMPARE(fileContent(again), longBytes.first(2048));
+    QCOMPARE(fileContent(again), longBytes);
     QVERIFY(rig.driver.boxes.isEmpty());
 }
 
@@ -513,6 +511,14 @@ void tst_CaptureData::unreadableFileChangesNothing_data()
     QTest::newRow("missing folder") << "missing folder" << "Invalid filename.";
     QTest::newRow("a folder") << "folder" << "File access denied.";
     QTest::newRow("file nobody may read") << "unreadable" << "File access denied.";
+    QTest::newRow("pipe without a writer") << "fifo" << "File access denied.";
+    // Its start shown, the diskette would save that start over the whole.
+    QTest::newRow("one byte longer than a conversation")
+        << "2049" << QStringLiteral("Plik ma 2049 bajtów, a rozmowa ma najwyżej 2048 bajtów: "
+                                    "to nie jest zapisana rozmowa. Nic nie zostało zmienione.");
+    QTest::newRow("much longer")
+        << "100002" << QStringLiteral("Plik ma 100002 bajty, a rozmowa ma najwyżej 2048 bajtów: "
+                                      "to nie jest zapisana rozmowa. Nic nie zostało zmienione.");
 }
 
 void tst_CaptureData::unreadableFileChangesNothing()
@@ -536,6 +542,10 @@ void tst_CaptureData::unreadableFileChangesNothing()
     } else if (kind == QLatin1String("unreadable")) {
         writeFile(path, QByteArray(1026, '\x10'));
         QVERIFY(::chmod(QFile::encodeName(path).constData(), 0200) == 0);
+    } else if (kind == QLatin1String("fifo")) {
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+    } else if (kind.front().isDigit()) {
+        writeFile(path, exampleDump() + QByteArray(kind.toInt() - 1026, '\x5a'));
     }
 
     QVERIFY(reopen(rig, QStringLiteral("RichEdit1"), path));

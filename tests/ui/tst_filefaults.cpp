@@ -117,7 +117,10 @@ void tst_FileFaults::conversationFailures_data()
     // The dialog opens a folder whose name is typed instead of saving over it.
     QTest::newRow("a folder typed as the name") << "folder" << false << "" << QByteArray("<folder: inside>")
                                                 << QByteArray("<folder: inside>");
-    QTest::newRow("full device") << "full device" << false << "Disk full." << Device << Device;
+    // Only a regular file is written: a device would take the bytes in,
+    // the board's own port as commands.
+    QTest::newRow("a device") << "full device" << false << "File access denied." << Device << Device;
+    QTest::newRow("the board's port") << "port" << false << "File access denied." << Device << Device;
     QTest::newRow("read-only file") << "read-only file" << true << "File access denied." << earlier << earlier;
     QTest::newRow("new file in a read-only folder") << "read-only folder" << true << "File access denied." << Absent
                                                     << Absent;
@@ -152,6 +155,8 @@ void tst_FileFaults::conversationFailures()
         writeFile(path + QStringLiteral("/inside"), "kept");
     } else if (kind == QLatin1String("full device")) {
         path = QStringLiteral("/dev/full");
+    } else if (kind == QLatin1String("port")) {
+        path = rig.board.terminalPath();
     } else if (kind == QLatin1String("read-only file")) {
         writeFile(path, before);
         QVERIFY(::chmod(QFile::encodeName(path).constData(), 0444) == 0);
@@ -180,6 +185,10 @@ void tst_FileFaults::conversationFailures()
         QVERIFY(::stat(QFile::encodeName(path).constData(), &st) == 0);
         QCOMPARE(st.st_mode & 0777, mode_t(0200));
         QVERIFY(::chmod(QFile::encodeName(path).constData(), 0600) == 0);
+    }
+    if (kind == QLatin1String("port")) {
+        QTest::qWait(100);
+        QCOMPARE(rig.board.commandsReceived(), QList<uint8_t>{zel::CmdGetI2C});
     }
     const QByteArray got = fileContent(path);
     QCOMPARE(got, after == "<dump>" ? exampleDump() : after);

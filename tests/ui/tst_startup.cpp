@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 
 class tst_Startup : public QObject {
     Q_OBJECT
@@ -36,6 +38,8 @@ void tst_Startup::configAndPort_data()
     // An empty file is port 0: COM0 has no device.
     QTest::newRow("empty file") << QByteArray("") << "Error"
                                 << QString::fromUtf8("Niewłaściwa nazwa portu COM0 lub jest on aktywny ") << false << 0;
+    // A pipe without a writer once held start-up in open(), deaf to signals.
+    QTest::newRow("a named pipe") << QByteArray("<fifo>") << "zelvanor" << "File access denied." << false << 0;
     QTest::newRow("port 1 present") << QByteArray("1\r\n") << "" << "" << true << 1;
     QTest::newRow("port 7 absent") << QByteArray("7\r\n") << "Error"
                                    << QString::fromUtf8("Niewłaściwa nazwa portu COM7 lub jest on aktywny ") << false << 7;
@@ -51,7 +55,9 @@ void tst_Startup::configAndPort()
 
     QTemporaryDir dir;
     FakePort port(dir.path(), 1);
-    if (config != "<none>") {
+    if (config == "<fifo>") {
+        QVERIFY(::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("Config.ini"))).constData(), 0600) == 0);
+    } else if (config != "<none>") {
         QFile f(dir.filePath(QStringLiteral("Config.ini")));
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(config);
