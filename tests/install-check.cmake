@@ -22,7 +22,8 @@ install_once()
 set(home "${prefix}/lib/zelvanor")
 set(expected "${home}/zelvanor" "${home}/zelvanor-sim" "${home}/zelvanor-decode" "${home}/Config.ini"
              "${prefix}/bin/zelvanor" "${prefix}/share/applications/zelvanor.desktop"
-             "${prefix}/share/icons/hicolor/scalable/apps/zelvanor.svg")
+             "${prefix}/share/icons/hicolor/scalable/apps/zelvanor.svg"
+             "${prefix}/share/zelvanor/i2c-eeprom.pvs")
 foreach(size 16 32 48 64 128 256)
   list(APPEND expected "${prefix}/share/icons/hicolor/${size}x${size}/apps/zelvanor.png")
 endforeach()
