@@ -2,6 +2,7 @@
 #include "app/capturemenu.h"
 
 #include "app/filewrite.h"
+#include "app/placement.h"
 #include "app/transactionswindow.h"
 #include "app/unit1.h"
 #include "settings/conversationread.h"
@@ -39,6 +40,19 @@ QString droppedFile(const QMimeData *mime)
     return urls.constFirst().toLocalFile();
 }
 
+// A further window in the main window's font, down to the widgets for which
+// Qt keeps a font of their class (a table's header).
+void useFontOf(const QWidget *mainWindow, QWidget *window)
+{
+    const QFont font = mainWindow->font();
+    window->setFont(font);
+    const QList<QWidget *> children = window->findChildren<QWidget *>();
+    for (QWidget *w : children) {
+        if (w->font() != font)
+            w->setFont(font);
+    }
+}
+
 } // namespace
 
 CaptureMenu::CaptureMenu(TForm1 &form, QPlainTextEdit *eventList, std::function<void()> decode)
@@ -51,6 +65,8 @@ CaptureMenu::CaptureMenu(TForm1 &form, QPlainTextEdit *eventList, std::function<
       m_csvDialog(&form, FileNameDialog::Mode::Save, QStringLiteral("Zapisz jako CSV")),
       m_vcdDialog(&form, FileNameDialog::Mode::Save, QStringLiteral("Zapisz jako VCD"))
 {
+    // A menu is a window of its own and takes Qt's font, not the window's.
+    m_menu->setFont(form.font());
     m_menu->addAction(QStringLiteral("Kopiuj"), this, &CaptureMenu::copyEvents);
     m_menu->addAction(QStringLiteral("Zapisz jako CSV…"), this, [this] { saveAs(OutputFormat::Csv); });
     m_menu->addAction(QStringLiteral("Zapisz jako VCD…"), this, [this] { saveAs(OutputFormat::Vcd); });
@@ -109,7 +125,9 @@ void CaptureMenu::showTransactions()
 {
     if (!m_transactions) {
         m_transactions = new TFormTransakcje(&m_form);
+        useFontOf(&m_form, m_transactions);
         m_transactions->showCapture(captureDump(m_form.Acquisition));
+        zel::placeBeside(m_transactions, &m_form);
     }
     m_transactions->show();
     m_transactions->raise();

@@ -18,7 +18,7 @@ QString hexByte(uint8_t value)
 
 QString ack(bool nack)
 {
-    return nack ? QStringLiteral("NACK") : QStringLiteral("ACK");
+    return nack ? QStringLiteral("Nack") : QStringLiteral("Ack");
 }
 
 // Marks that concern the whole transaction; they stand on its first row.

@@ -341,11 +341,11 @@ pc 150
     QCOMPARE(headers, (QStringList{"Nr", "Adres", "Kierunek", "Dane", "Potwierdzenia", "Uwagi"}));
 
     const QStringList busRows{
-        "0|||34|ACK|niepełna: bez Start",
-        "1|0x50|zapis|00 10|ACK ACK ACK|pełny bufor",
-        "1|0x50|odczyt|12 34|ACK ACK NACK|",
-        "2|0x48|zapis||NACK|brak odpowiedzi urządzenia",
-        "3|0x48|odczyt|19|ACK ACK|bez Stop",
+        "0|||34|Ack|niepełna: bez Start",
+        "1|0x50|zapis|00 10|Ack Ack Ack|pełny bufor",
+        "1|0x50|odczyt|12 34|Ack Ack Nack|",
+        "2|0x48|zapis||Nack|brak odpowiedzi urządzenia",
+        "3|0x48|odczyt|19|Ack Ack|bez Stop",
     };
     QCOMPARE(rows(table), busRows);
 
@@ -354,7 +354,7 @@ pc 150
     const QString example = rig.dir.filePath(QStringLiteral("example.bin"));
     writeFile(example, exampleDump());
     QVERIFY(reopen(rig, QStringLiteral("RichEdit1"), example));
-    QTRY_COMPARE(rows(table), (QStringList{"1|0x50|zapis|33|ACK NACK|", "2|||||pełny bufor"}));
+    QTRY_COMPARE(rows(table), (QStringList{"1|0x50|zapis|33|Ack Nack|", "2|||||pełny bufor"}));
     rig.getI2C();
     QVERIFY(rig.waitForEnd());
     QCOMPARE(rows(table), busRows);
