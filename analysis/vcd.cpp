@@ -34,10 +34,17 @@ public:
 
     void start()
     {
-        // Within a transfer SDA holds the last bit, perhaps low. It rises
-        // while SCL is low (a rise while SCL is high would be a Stop), then
-        // SCL rises, and the fall below is the repeated Start.
-        if (!m_free) {
+        if (m_afterStart) {
+            // A Start right after a Start: no clock pulse between them, for
+            // a receiver counts any SCL pulse after a Start as an address
+            // bit and would read every later byte a bit out of step. With
+            // SCL held high the only way back up for SDA is a Stop.
+            setSda(true);
+            m_quarter += 2;
+        } else if (!m_free) {
+            // Within a transfer SDA holds the last bit, perhaps low. It rises
+            // while SCL is low (a rise while SCL is high would be a Stop), then
+            // SCL rises, and the fall below is the repeated Start.
             setScl(false);
             m_quarter += 1;
             setSda(true);
@@ -48,19 +55,25 @@ public:
         setSda(false);
         m_quarter += 2;
         m_free = false;
+        m_afterStart = true;
     }
 
     void stop()
     {
-        setScl(false);
-        m_quarter += 1;
-        setSda(false);
-        m_quarter += 1;
-        setScl(true);
-        m_quarter += 1;
+        // Right after a Start SCL is still high and SDA low: SDA rises at
+        // once, with no clock pulse that a receiver would take for a bit.
+        if (!m_afterStart) {
+            setScl(false);
+            m_quarter += 1;
+            setSda(false);
+            m_quarter += 1;
+            setScl(true);
+            m_quarter += 1;
+        }
         setSda(true);
         m_quarter += 4; // the bus stays free for a period before the next Start
         m_free = true;
+        m_afterStart = false;
     }
 
     void byte(uint8_t value, bool nack)
@@ -69,6 +82,7 @@ public:
             clock(((value >> bit) & 1) != 0);
         clock(nack);
         m_free = false;
+        m_afterStart = false;
     }
 
     void bufferFull()
@@ -135,6 +149,7 @@ private:
     bool m_sda = true;
     bool m_full = false;
     bool m_free = true; // no transfer under way: both lines high
+    bool m_afterStart = false; // a Start and no byte or Stop since: SCL high, SDA low
 };
 
 struct Timescale {

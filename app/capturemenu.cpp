@@ -46,6 +46,19 @@ QString droppedFile(const QMimeData *mime)
     return urls.constFirst().toLocalFile();
 }
 
+// A further window in the main window's font, down to the widgets for which
+// Qt keeps a font of their class (a table's header).
+void useFontOf(const QWidget *mainWindow, QWidget *window)
+{
+    const QFont font = mainWindow->font();
+    window->setFont(font);
+    const QList<QWidget *> children = window->findChildren<QWidget *>();
+    for (QWidget *w : children) {
+        if (w->font() != font)
+            w->setFont(font);
+    }
+}
+
 } // namespace
 
 CaptureMenu::CaptureMenu(TForm1 &form, QPlainTextEdit *eventList, std::function<void()> decode)
@@ -58,6 +71,8 @@ CaptureMenu::CaptureMenu(TForm1 &form, QPlainTextEdit *eventList, std::function<
       m_csvDialog(&form, FileNameDialog::Mode::Save, QStringLiteral("Zapisz jako CSV")),
       m_vcdDialog(&form, FileNameDialog::Mode::Save, QStringLiteral("Zapisz jako VCD"))
 {
+    // A menu is a window of its own and takes Qt's font, not the window's.
+    m_menu->setFont(form.font());
     m_menu->addAction(QStringLiteral("Kopiuj"), this, &CaptureMenu::copyEvents);
     m_menu->addAction(QStringLiteral("Zapisz jako CSV…"), this, [this] { saveAs(OutputFormat::Csv); });
     m_menu->addAction(QStringLiteral("Zapisz jako VCD…"), this, [this] { saveAs(OutputFormat::Vcd); });
@@ -125,9 +140,11 @@ void CaptureMenu::showTransactions()
 {
     if (!m_transactions) {
         m_transactions = new TFormTransakcje(&m_form);
+        useFontOf(&m_form, m_transactions);
         m_transactions->showCapture(captureDump(m_form.Acquisition), &devices().lastMeaning());
         m_watch->attach(m_transactions);
         connect(m_transactions, &TFormTransakcje::eventChosen, this, &CaptureMenu::scrollEventListTo);
+        zel::placeBeside(m_transactions, &m_form);
     }
     m_transactions->show();
     m_transactions->raise();
@@ -138,7 +155,7 @@ void CaptureMenu::showDevices()
 {
     if (!m_devicesWindow) {
         m_devicesWindow = new TFormUrzadzenia(devices(), &m_form);
-        m_devicesWindow->setFont(m_form.font());
+        useFontOf(&m_form, m_devicesWindow);
         placeBeside(m_devicesWindow, &m_form);
     }
     m_devicesWindow->show();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/filedialogs.h"
 
+#include <QCompleter>
 #include <QDir>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -98,7 +99,21 @@ QString FileNameDialog::ask()
     }
     if (!m_lastName.isEmpty())
         m_dialog->selectFile(m_lastName);
-    if (m_dialog->exec() != QDialog::Accepted)
+    // The name field's completion list comes up again by itself once the
+    // folder it was listing has been read, even after the dialog closed,
+    // and then takes the next click anywhere in the program only to close.
+    // Its completer belongs to the field only while the dialog is open.
+    auto *nameEdit = m_dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    if (nameEdit && m_completer)
+        nameEdit->setCompleter(m_completer);
+    const int result = m_dialog->exec();
+    if (nameEdit) {
+        if (QCompleter *completer = nameEdit->completer()) {
+            m_completer = completer;
+            nameEdit->setCompleter(nullptr);
+        }
+    }
+    if (result != QDialog::Accepted)
         return QString();
     QString name = static_cast<WidgetFileDialog *>(m_dialog.data())->exactName();
     if (name.isEmpty()) {

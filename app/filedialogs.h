@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QString>
 
+class QCompleter;
 class QFileDialog;
 class QWidget;
 
@@ -38,6 +39,7 @@ private:
     QString m_caption;
     QString m_lastName;
     QPointer<QFileDialog> m_dialog;
+    QPointer<QCompleter> m_completer; // the name field's, kept off the field while the dialog is closed
 };
 
 } // namespace zel

@@ -23,7 +23,7 @@ QString hexByte(uint8_t value)
 
 QString ack(bool nack)
 {
-    return nack ? QStringLiteral("NACK") : QStringLiteral("ACK");
+    return nack ? QStringLiteral("Nack") : QStringLiteral("Ack");
 }
 
 // The window's words for the library's marks.

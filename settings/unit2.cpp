@@ -25,6 +25,9 @@ TFormUstaw::TFormUstaw(TForm1 *form1)
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
                    | Qt::WindowCloseButtonHint);
     new zel::ScreenPlacement(this, QPoint(197, 119));
+    // Made smaller than its controls reach, the window scrolls them.
+    const QRect controls = ui->Zawartosc->childrenRect();
+    ui->Zawartosc->setMinimumSize(controls.right() + 1, controls.bottom() + 1);
     for (int i = 0; i < PortItems; ++i)
         ui->CBCom->addItem(QStringLiteral("COM%1").arg(i + 1));
     ui->CBCom->setCurrentIndex(-1);

@@ -24,7 +24,8 @@ set(expected "${home}/zelvanor" "${home}/zelvanor-sim" "${home}/zelvanor-decode"
              "${home}/Config.ini" "${home}/install_manifest.txt" "${home}/scenarios/eeprom.txt"
              "${prefix}/share/man/man1/zelvanor.1"
              "${prefix}/bin/zelvanor" "${prefix}/share/applications/zelvanor.desktop"
-             "${prefix}/share/icons/hicolor/scalable/apps/zelvanor.svg")
+             "${prefix}/share/icons/hicolor/scalable/apps/zelvanor.svg"
+             "${prefix}/share/zelvanor/i2c-eeprom.pvs")
 foreach(size 16 32 48 64 128 256)
   list(APPEND expected "${prefix}/share/icons/hicolor/${size}x${size}/apps/zelvanor.png")
 endforeach()

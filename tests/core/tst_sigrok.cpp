@@ -14,6 +14,7 @@
 
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -27,24 +28,32 @@ namespace {
 // grouping: nothing outside a transaction that began with a Start (the
 // decoder waits for one), the first Start of a transaction as "Start" and
 // the others as "Start repeat", every byte as address or data of its
-// segment's direction with its acknowledge bit, and the Stop.
+// segment's direction with its acknowledge bit, and the Stop. After a Start
+// the decoder takes nothing but clock pulses until the address byte is in:
+// a Stop or Start directly after a Start does not show, and the bytes
+// after it must still be read in step.
 QStringList expectedAnnotations(const std::vector<BusEvent> &events)
 {
     const Grouping g = groupTransactions(events);
     QStringList out;
+    bool awaitingAddress = false;
     for (size_t k = 0; k < events.size(); ++k) {
         const int t = g.transactionOf[k];
+        const BusEvent &e = events[k];
+        if (awaitingAddress && (e.kind == EventKind::Start || e.kind == EventKind::Stop))
+            continue;
         if (t < 0 || !g.transactions[size_t(t)].started)
             continue;
-        const BusEvent &e = events[k];
         switch (e.kind) {
         case EventKind::Start:
             out << (g.segmentOf[k] == 0 ? QStringLiteral("Start") : QStringLiteral("Start repeat"));
+            awaitingAddress = true;
             break;
         case EventKind::Stop:
             out << QStringLiteral("Stop");
             break;
         case EventKind::Byte: {
+            awaitingAddress = false;
             const Segment &s = g.transactions[size_t(t)].segments[size_t(g.segmentOf[k])];
             const char *direction = s.read() ? "read" : "write";
             out << (g.isAddress[k] ? QString::asprintf("Address %s: %02X", direction, s.address())
@@ -97,6 +106,7 @@ private Q_SLOTS:
     void eepromOperations();
     void clock_data();
     void clock();
+    void pulseViewSession();
 };
 
 void tst_Sigrok::initTestCase()
@@ -118,6 +128,13 @@ void tst_Sigrok::i2cAnnotations_data()
     QTest::newRow("data nack") << QByteArray("S 90 01 60n 00 P") << 100000u;
     QTest::newRow("missing stop at the end") << QByteArray("S 90 00 S 91 19 80n") << 100000u;
     QTest::newRow("start without a stop before it") << QByteArray("S A0 10 20 S A0 30 P") << 100000u;
+    // A Start with no byte before the next condition: the traffic after
+    // it keeps its addresses and data. No waveform shows a Start directly
+    // followed by a repeated Start to this decoder.
+    QTest::newRow("start then stop") << QByteArray("S P S 90 08 P") << 100000u;
+    QTest::newRow("start then stop, twice") << QByteArray("S P S P S A0 10 S A1 48n P") << 100000u;
+    QTest::newRow("start then start") << QByteArray("S S 90 08 P") << 100000u;
+    QTest::newRow("start then start, read") << QByteArray("S A0 10 S S A1 48n P") << 100000u;
     QTest::newRow("many transactions")
         << QByteArray("S 90 00 S 91 19 80n P S A0n P S 3C 0F P ").repeated(30) << 100000u;
 
@@ -160,12 +177,14 @@ void tst_Sigrok::i2cAnnotations()
 
 void tst_Sigrok::eepromWriteThenRead()
 {
-    // A 24C02 at 0xA0: "Hello" written from word address 0x10, acknowledge
-    // polling while it writes, then a random read of the five bytes.
-    const test::Dump d = captureOf("S A0 10 48 65 6C 6C 6F P  S A0n P S A0n P S A0 P "
+    // A 24C02 at 0x50: "Hello" written from word address 0x10, acknowledge
+    // polling while it writes, a temperature sensor at 0x48 read meanwhile,
+    // then a random read of the five bytes. The EEPROM's decoder takes every
+    // transfer for its own: the filter keeps the sensor's away from it.
+    const test::Dump d = captureOf("S A0 10 48 65 6C 6C 6F P  S A0n P S 90 00 S 91 19 80n P S A0n P S A0 P "
                                    "S A0 10 S A1 48 65 6C 6C 6Fn P");
     QStringList lines;
-    runSigrok(renderVcd(d, 100000), {"-P", "i2c:scl=scl:sda=sda,eeprom24xx", "-A", "eeprom24xx=ops"},
+    runSigrok(renderVcd(d, 100000), {"-P", "i2c:scl=scl:sda=sda,i2cfilter:address=0x50,eeprom24xx", "-A", "eeprom24xx=ops"},
               QStringLiteral("eeprom24xx-1: "), &lines);
     if (QTest::currentTestFailed())
         return;
@@ -304,6 +323,55 @@ void tst_Sigrok::clock()
     QCOMPARE(ourRegisters, theirRegisters);
     if (times)
         QCOMPARE(ourTimes, theirTimes);
+}
+
+void tst_Sigrok::pulseViewSession()
+{
+    // The session file shipped for PulseView: its signals are the VCD's and
+    // stay shown, and its decoder stack, on the signals it assigns, reads
+    // the EEPROM's traffic as sigrok-cli does.
+    QSettings session(QStringLiteral(ZELVANOR_SOURCE_DIR "/doc/i2c-eeprom.pvs"), QSettings::IniFormat);
+    QCOMPARE(session.status(), QSettings::NoError);
+    const test::Dump d = captureOf("S A0 10 48 65 6C 6C 6F P S A0 10 S A1 48 65 6C 6C 6Fn P");
+    const QByteArray vcd = renderVcd(d, 100000);
+    QStringList signalNames;
+    for (const QByteArray &line : vcd.split('\n')) {
+        const QList<QByteArray> words = line.split(' ');
+        if (words.size() == 6 && words[0] == "$var")
+            signalNames << QString::fromLatin1(words[4]);
+    }
+    QCOMPARE(signalNames, (QStringList{"scl", "sda", "buffer_full"}));
+    for (const QString &name : signalNames) {
+        QVERIFY2(session.childGroups().contains(name), qPrintable(name));
+        // PulseView hides a signal whose group says nothing of it.
+        QCOMPARE(session.value(name + QStringLiteral("/name")).toString(), name);
+        QCOMPARE(session.value(name + QStringLiteral("/enabled")).toBool(), true);
+    }
+
+    QCOMPARE(session.value(QStringLiteral("decode_signals")).toInt(), 1);
+    session.beginGroup(QStringLiteral("decode_signal0"));
+    QCOMPARE(session.value(QStringLiteral("enabled")).toBool(), true);
+    QStringList stack;
+    for (int k = 0; k < session.value(QStringLiteral("decoders")).toInt(); ++k)
+        stack << session.value(QStringLiteral("decoder%1/id").arg(k)).toString();
+    QCOMPARE(stack, (QStringList{"i2c", "eeprom24xx"}));
+    // The I2C decoder's channels come first, in its order: SCL, SDA.
+    QCOMPARE(session.value(QStringLiteral("channels")).toInt(), 2);
+    for (int k = 0; k < 2; ++k) {
+        const QString assigned = session.value(QStringLiteral("channel%1/assigned_signal_name").arg(k)).toString();
+        QVERIFY2(signalNames.contains(assigned), qPrintable(assigned));
+        stack[0] += QLatin1Char(':') + session.value(QStringLiteral("channel%1/name").arg(k)).toString().toLower()
+                    + QLatin1Char('=') + assigned;
+    }
+    session.endGroup();
+
+    QStringList lines;
+    runSigrok(vcd, {"-P", stack.join(QLatin1Char(',')), "-A", "eeprom24xx=ops"}, QStringLiteral("eeprom24xx-1: "),
+              &lines);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(lines, (QStringList{"Page write (addr=10, 5 bytes): 48 65 6C 6C 6F",
+                                 "Sequential random read (addr=10, 5 bytes): 48 65 6C 6C 6F"}));
 }
 
 QTEST_GUILESS_MAIN(tst_Sigrok)

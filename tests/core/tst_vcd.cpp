@@ -142,7 +142,9 @@ Trace readVcd(const QByteArray &text)
 // (Stop), HH or HHn (eight bits and the acknowledge bit, taken at the
 // rising edges of SCL), F (buffer_full rises). Clock pulses left over when
 // a condition or the end comes show as ?N; one is allowed before a
-// condition, since a repeated Start or a Stop needs SCL to rise first.
+// condition, since a repeated Start or a Stop needs SCL to rise first,
+// but none right after a Start, where a receiver would take any pulse for
+// the first bit of an address.
 QStringList busConditions(const std::vector<Levels> &levels)
 {
     QStringList out;
@@ -150,6 +152,7 @@ QStringList busConditions(const std::vector<Levels> &levels)
     if (!first.scl || !first.sda || first.full)
         out << QStringLiteral("not idle at time 0");
     bool open = false;
+    bool afterStart = false;
     QList<bool> bits;
     for (size_t k = 1; k < levels.size(); ++k) {
         const Levels &was = levels[k - 1];
@@ -164,11 +167,13 @@ QStringList busConditions(const std::vector<Levels> &levels)
                     value = value << 1 | int(bits[b]);
                 out << QString::asprintf("%02X", value) + (bits[8] ? QStringLiteral("n") : QString());
                 bits.clear();
+                afterStart = false;
             }
         } else if (now.sda != was.sda && now.scl) {
-            if (bits.size() > 1)
+            if (bits.size() > (afterStart ? 0 : 1))
                 out << QStringLiteral("?%1").arg(bits.size());
             bits.clear();
+            afterStart = !now.sda;
             if (!now.sda) {
                 out << (open ? QStringLiteral("Sr") : QStringLiteral("S"));
                 open = true;
@@ -219,7 +224,10 @@ void tst_Vcd::busRules_data()
     QTest::newRow("repeated start after nack") << QByteArray("S A0 10n S A1 P") << words("S A0 10n Sr A1 P");
     QTest::newRow("address nack") << QByteArray("S A0n P") << words("S A0n P");
     QTest::newRow("start then stop") << QByteArray("S P S P") << words("S P S P");
-    QTest::newRow("start then start") << QByteArray("S S A1 P") << words("S Sr A1 P");
+    // No clock pulse may follow a Start before its address. SDA can only
+    // rise again while SCL is high, which the bus reads as a Stop.
+    QTest::newRow("start then start") << QByteArray("S S A1 P") << words("S P S A1 P");
+    QTest::newRow("start, start, stop") << QByteArray("S S P S 90 P") << words("S P S P S 90 P");
     QTest::newRow("missing stop") << QByteArray("S A0 10 S A0 20") << words("S A0 10 Sr A0 20");
     QTest::newRow("stop then start") << QByteArray("S 90 P S 91 19n P") << words("S 90 P S 91 19n P");
     // The capture began mid-transfer: its first bytes go out as they are.

@@ -347,12 +347,12 @@ pc 150
     // "Opis" says what the transaction meant to the device at its address,
     // or why that cannot be told.
     QStringList busRows{
-        "0|||34|ACK|niepełna: bez Start|unreadable: no address byte (the capture began inside this transfer)",
-        "1|0x50|zapis|00 10|ACK ACK ACK|pełny bufor|unreadable: 2 bytes before the read where the word address "
+        "0|||34|Ack|niepełna: bez Start|unreadable: no address byte (the capture began inside this transfer)",
+        "1|0x50|zapis|00 10|Ack Ack Ack|pełny bufor|unreadable: 2 bytes before the read where the word address "
         "takes 1 (a 24c32 or larger takes 2: name it in Devices.ini); Buffer Full: the rest was not recorded",
-        "1|0x50|odczyt|12 34|ACK ACK NACK||",
-        "2|0x48|zapis||NACK|brak odpowiedzi urządzenia|unreadable: no device answered",
-        "3|0x48|odczyt|19|ACK ACK|bez Stop|temperature 25.0 °C (no pointer written before: taken as temperature, "
+        "1|0x50|odczyt|12 34|Ack Ack Nack||",
+        "2|0x48|zapis||Nack|brak odpowiedzi urządzenia|unreadable: no device answered",
+        "3|0x48|odczyt|19|Ack Ack|bez Stop|temperature 25.0 °C (no pointer written before: taken as temperature, "
         "the power-on value; the capture ends inside this transaction)",
     };
     QCOMPARE(rows(table), busRows);
@@ -364,11 +364,11 @@ pc 150
     writeFile(example, exampleDump());
     QVERIFY(reopen(rig, QStringLiteral("RichEdit1"), example));
     // A written byte the device refused is marked where the write is.
-    QTRY_COMPARE(rows(table), (QStringList{"1|0x50|zapis|33|ACK NACK|Nack w danych|EEPROM select 0x0033 (byte 1 was not acknowledged)",
+    QTRY_COMPARE(rows(table), (QStringList{"1|0x50|zapis|33|Ack Nack|Nack w danych|EEPROM select 0x0033 (byte 1 was not acknowledged)",
                                            "2|||||pełny bufor|"}));
     rig.getI2C();
     QVERIFY(rig.waitForEnd());
-    busRows.last() = "3|0x48|odczyt|19|ACK ACK|bez Stop|temperature 25.0 °C (the capture ends inside this transaction)";
+    busRows.last() = "3|0x48|odczyt|19|Ack Ack|bez Stop|temperature 25.0 °C (the capture ends inside this transaction)";
     QCOMPARE(rows(table), busRows);
     QVERIFY(window->isVisible());
 
@@ -403,7 +403,7 @@ void tst_CaptureData::devicesWindow()
     QVERIFY(window->isVisible());
     QCOMPARE(window->windowTitle(), QStringLiteral("Urządzenia"));
     QCOMPARE(window->font(), rig.form->font());
-    QVERIFY(!window->frameGeometry().intersects(rig.form->frameGeometry()));
+    QVERIFY(QGuiApplication::primaryScreen()->availableGeometry().contains(window->frameGeometry()));
     const auto *label = window->findChild<QLabel *>(QStringLiteral("Ksiazka"));
     QVERIFY2(label->text().contains(QStringLiteral("Wiersz 2 pominięty: unknown kind 'lm99'")), qPrintable(label->text()));
 

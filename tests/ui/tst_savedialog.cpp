@@ -1,20 +1,25 @@
 // SPDX-License-Identifier: MIT
 // The save dialog behind the diskette: built on first use, never at
 // start-up; it offers the name chosen last; and a typed name is saved to
-// exactly the path typed, quotes included.
+// exactly the path typed, quotes included. The open dialog behind Ctrl+O
+// leaves nothing behind that would take the next click.
+#include "app/capturemenu.h"
 #include "app/unit1.h"
 #include "fakeport.h"
 #include "modaldriver.h"
+#include "settings/unit2.h"
 #include "testfiles.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 using zel::test::fileContent;
 using zel::test::writeFile;
@@ -65,6 +70,7 @@ private Q_SLOTS:
     void typedNameSavedExactly_data();
     void typedNameSavedExactly();
     void openTakesQuotedNameAsTyped();
+    void firstClickAfterOpeningActs();
 };
 
 void tst_SaveDialog::builtOnFirstUseAndOffersLastName()
@@ -154,6 +160,46 @@ void tst_SaveDialog::openTakesQuotedNameAsTyped()
     QVERIFY2(driver.boxes.constFirst().text.startsWith(QStringLiteral(R"(c"b.bin)")),
              qPrintable(driver.boxes.constFirst().text));
     QCOMPARE(open.lastName(), quoted);
+}
+
+void tst_SaveDialog::firstClickAfterOpeningActs()
+{
+    Desk desk;
+    const QString path = desk.dir.filePath(QStringLiteral("rozmowa.bin"));
+    writeFile(path, QByteArray("\x10\x40\xA1\x45", 4));
+    // A name typed key by key and Enter at once, before the dialog has
+    // finished reading the folder the name completes in. The keys go
+    // through the window system, to whatever has them there: the name
+    // field, or the completion list once it is up.
+    QTimer poll;
+    poll.setInterval(5);
+    QElapsedTimer open;
+    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isActiveWindow())
+            return;
+        if (!open.isValid()) {
+            open.start();
+            QWindow *window = dialog->windowHandle();
+            for (const QChar c : path)
+                QTest::keyClick(window, c.toLatin1());
+            QTest::keyClick(window, Qt::Key_Return);
+        } else if (open.elapsed() > 5000) {
+            dialog->reject(); // Enter did not open the file
+        }
+    });
+    poll.start();
+    desk.form->findChild<zel::CaptureMenu *>()->openConversation();
+    poll.stop();
+    QCOMPARE(desk.form->Acquisition.CaptureCount, 4u);
+
+    // Once the folder is read, nothing has come up to take the next click:
+    // it reaches the button it is aimed at.
+    QTest::qWait(500);
+    QCOMPARE(QApplication::activePopupWidget(), nullptr);
+    auto *settings = desk.form->findChild<QAbstractButton *>(QStringLiteral("Ustawienia"));
+    QTest::mouseClick(settings, Qt::LeftButton);
+    QVERIFY(desk.form->FormUstaw->isVisible());
 }
 
 QTEST_MAIN(tst_SaveDialog)

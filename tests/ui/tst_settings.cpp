@@ -11,6 +11,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -68,6 +70,7 @@ private Q_SLOTS:
     void escapeClicksNothing();
     void readOnlyConfigOpensButCannotSave();
     void unreadableConfigKeepsWindowClosed();
+    void shrunkWindowScrollsToItsButtons();
 };
 
 void tst_Settings::opensWithPortFromFile_data()
@@ -271,6 +274,49 @@ void tst_Settings::unreadableConfigKeepsWindowClosed()
     tool.openSettings();
     QCOMPARE(tool.driver.boxes.size(), 2);
     QVERIFY(tool.form->FormUstaw->isHidden());
+}
+
+void tst_Settings::shrunkWindowScrollsToItsButtons()
+{
+    Tool tool("5\r\n");
+    tool.start();
+    tool.openSettings();
+    TFormUstaw *window = tool.form->FormUstaw;
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    auto *area = window->findChild<QScrollArea *>();
+    QVERIFY(area);
+    QScrollBar *across = area->horizontalScrollBar();
+    QScrollBar *down = area->verticalScrollBar();
+    // At its laid-out size every control is in view, with no scroll bar.
+    QVERIFY(!across->isVisible());
+    QVERIFY(!down->isVisible());
+
+    const auto inView = [area](QWidget *w) {
+        return area->viewport()->rect().contains(QRect(w->mapTo(area->viewport(), QPoint(0, 0)), w->size()));
+    };
+    const auto clickInView = [&](const char *name, int acrossTo) {
+        auto *button = window->findChild<QPushButton *>(QLatin1String(name));
+        across->setValue(acrossTo);
+        down->setValue(down->maximum());
+        QVERIFY2(inView(button), name);
+        QTest::mouseClick(button, Qt::LeftButton);
+    };
+
+    // Smaller than its controls: both bars, and each button can be
+    // scrolled into view and clicked there.
+    window->resize(120, 50);
+    QTRY_VERIFY(across->isVisible());
+    QVERIFY(down->isVisible());
+    QVERIFY(!inView(window->findChild<QPushButton *>(QStringLiteral("BBCancel"))));
+    clickInView("BBCancel", across->maximum());
+    QVERIFY(window->isHidden());
+    QCOMPARE(fileContent(tool.configPath()), QByteArray("5\r\n"));
+
+    tool.openSettings();
+    tool.combo()->setCurrentIndex(2);
+    clickInView("BBOK", 0);
+    QVERIFY(window->isHidden());
+    QCOMPARE(fileContent(tool.configPath()), QByteArray("3\r\n"));
 }
 
 QTEST_MAIN(tst_Settings)

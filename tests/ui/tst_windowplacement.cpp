@@ -1,0 +1,184 @@
+// SPDX-License-Identifier: MIT
+// Further windows stand beside the main window: to its right, else below
+// it, else where they cover the least of it, always wholly on the screen's
+// free area, and they keep their place when shown again. The offscreen
+// screen here is 1366 by 768, a common laptop's.
+#include "app/capturemenu.h"
+#include "app/placement.h"
+#include "app/transactionswindow.h"
+#include "app/unit1.h"
+#include "fakeport.h"
+#include "modaldriver.h"
+#include "testfiles.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
+#include <QTest>
+
+#include <algorithm>
+
+using zel::test::writeFile;
+
+namespace {
+
+constexpr QSize Screen(1366, 768);
+
+struct Desk {
+    QTemporaryDir dir;
+    FakePort port{dir.path(), 1};
+    ModalDriver driver;
+    std::unique_ptr<TForm1> form;
+
+    Desk()
+    {
+        writeFile(dir.filePath(QStringLiteral("Config.ini")), "1\r\n");
+        form = std::make_unique<TForm1>(dir.filePath(QStringLiteral("zelvanor")));
+        form->show();
+    }
+    zel::CaptureMenu *menu() const { return form->findChild<zel::CaptureMenu *>(); }
+};
+
+qint64 covered(const QRect &a, const QRect &b)
+{
+    const QRect common = a.intersected(b);
+    return qint64(common.width()) * common.height();
+}
+
+} // namespace
+
+class tst_WindowPlacement : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void beside_data();
+    void beside();
+    void transactionsWindowBesideMainWindow();
+};
+
+void tst_WindowPlacement::beside_data()
+{
+    QTest::addColumn<QRect>("main");         // the main window's frame
+    QTest::addColumn<QSize>("size");         // the further window's frame
+    QTest::addColumn<QList<QRect>>("areas"); // free areas, the primary screen's first
+    QTest::addColumn<QRect>("place");
+    QTest::addColumn<QSize>("least");        // how small the window may be made; none: not at all
+
+    const QRect main(205, 117, 527, 380);
+    const QSize table(680, 300);
+    QTest::newRow("room on the right: tops level") << main << table << QList<QRect>{{0, 0, 1920, 1080}}
+                                                   << QRect(732, 117, 680, 300) << QSize();
+    QTest::newRow("just room on the right") << main << table << QList<QRect>{{0, 0, 1412, 768}}
+                                            << QRect(732, 117, 680, 300) << QSize();
+    QTest::newRow("on the right, moved up onto the screen")
+        << QRect(205, 900, 527, 380) << table << QList<QRect>{{0, 0, 1920, 1080}} << QRect(732, 780, 680, 300) << QSize();
+    QTest::newRow("no room on the right: below, left edges level")
+        << main << table << QList<QRect>{{0, 0, 1280, 800}} << QRect(205, 497, 680, 300) << QSize();
+    QTest::newRow("below, moved left onto the screen")
+        << QRect(600, 117, 527, 380) << table << QList<QRect>{{0, 0, 1200, 800}} << QRect(520, 497, 680, 300) << QSize();
+    QTest::newRow("neither: on the left") << QRect(700, 117, 527, 500) << table
+                                          << QList<QRect>{{0, 0, 1300, 700}} << QRect(20, 117, 680, 300) << QSize();
+    QTest::newRow("neither: above") << QRect(300, 400, 527, 360) << table << QList<QRect>{{0, 0, 1000, 768}}
+                                    << QRect(300, 100, 680, 300) << QSize();
+    // 1366 by 768: a corner of the main window is covered, the least there is.
+    QTest::newRow("laptop: least cover in the corner") << main << table << QList<QRect>{{0, 0, 1366, 768}}
+                                                       << QRect(686, 468, 680, 300) << QSize();
+    QTest::newRow("panel at the bottom") << main << table << QList<QRect>{{0, 0, 1366, 740}}
+                                         << QRect(686, 440, 680, 300) << QSize();
+    QTest::newRow("panel at the left, room below") << main << table << QList<QRect>{{64, 0, 1216, 1024}}
+                                                   << QRect(205, 497, 680, 300) << QSize();
+    QTest::newRow("larger than the screen: cut to it")
+        << QRect(0, 0, 527, 380) << QSize(800, 700) << QList<QRect>{{0, 0, 640, 480}} << QRect(0, 0, 640, 480) << QSize();
+    // The main window mostly on the second monitor: beside it there.
+    QTest::newRow("second monitor") << QRect(1500, 117, 527, 380) << table
+                                    << QList<QRect>{{0, 0, 1280, 1024}, {1280, 0, 1920, 1080}}
+                                    << QRect(2027, 117, 680, 300) << QSize();
+    QTest::newRow("right edge of the last monitor: below")
+        << QRect(2600, 117, 527, 380) << table << QList<QRect>{{0, 0, 1280, 1024}, {1280, 0, 1920, 1080}}
+        << QRect(2520, 497, 680, 300) << QSize();
+    // A window that may be made smaller is cut to the room beside the main
+    // window rather than cover it, where the cut leaves more of it.
+    QTest::newRow("laptop, may be cut: narrower on the right")
+        << main << QSize(720, 560) << QList<QRect>{{0, 0, 1366, 768}} << QRect(732, 117, 634, 560) << QSize(400, 300);
+    QTest::newRow("may be cut: lower below")
+        << main << QSize(900, 400) << QList<QRect>{{0, 0, 1280, 800}} << QRect(205, 497, 900, 303) << QSize(300, 200);
+    QTest::newRow("too small a room for it: least cover")
+        << main << table << QList<QRect>{{0, 0, 1366, 768}} << QRect(686, 468, 680, 300) << table;
+}
+
+void tst_WindowPlacement::beside()
+{
+    QFETCH(QRect, main);
+    QFETCH(QSize, size);
+    QFETCH(QList<QRect>, areas);
+    QFETCH(QRect, place);
+    QFETCH(QSize, least);
+
+    const QRect got = zel::placedBeside(main, size, areas, least);
+    QCOMPARE(got, place);
+    // Whatever the case: wholly on one screen's free area.
+    QVERIFY(std::any_of(areas.cbegin(), areas.cend(), [&](const QRect &a) { return a.contains(got); }));
+}
+
+void tst_WindowPlacement::transactionsWindowBesideMainWindow()
+{
+    QCOMPARE(QGuiApplication::primaryScreen()->availableGeometry(), QRect(QPoint(0, 0), Screen));
+    Desk desk;
+    QVERIFY(QTest::qWaitForWindowExposed(desk.form.get()));
+    const QRect mainFrame = desk.form->frameGeometry();
+
+    desk.menu()->showTransactions();
+    QWidget *window = desk.menu()->transactionsWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    const QRect frame = window->frameGeometry();
+    QVERIFY2(QRect(QPoint(0, 0), Screen).contains(frame), qPrintable(QDebug::toString(frame)));
+    QCOMPARE(frame, zel::placedBeside(mainFrame, frame.size(), {QRect(QPoint(0, 0), Screen)}));
+    // Not at 0,0 over the main window's buttons: only a corner is covered.
+    QVERIFY(covered(frame, mainFrame) < qint64(mainFrame.width()) * mainFrame.height() / 20);
+
+    // The main window's font, in the window and in its table, and in the
+    // event list's menu.
+    QCOMPARE(window->font(), desk.form->font());
+    QCOMPARE(window->findChild<QTableWidget *>()->font(), desk.form->font());
+    QCOMPARE(window->findChild<QTableWidget *>()->horizontalHeader()->font(), desk.form->font());
+    QMenu *menu = desk.form->findChild<QPlainTextEdit *>(QStringLiteral("RichEdit1"))->findChild<QMenu *>();
+    QVERIFY(menu);
+    QCOMPARE(menu->font(), desk.form->font());
+
+    // Shown again, it stands where it stood, also after the main window
+    // has moved; and where the user put it, once moved.
+    window->hide();
+    desk.form->move(desk.form->pos() + QPoint(-100, -50));
+    desk.menu()->showTransactions();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QCOMPARE(window->frameGeometry(), frame);
+    window->move(40, 30);
+    window->hide();
+    desk.menu()->showTransactions();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QCOMPARE(window->frameGeometry().topLeft(), QPoint(40, 30));
+}
+
+int main(int argc, char **argv)
+{
+    // One screen of a laptop's size, before the application opens the platform.
+    QTemporaryFile config(QDir::tempPath() + QStringLiteral("/zelvanor-screen-XXXXXX.json"));
+    if (!config.open())
+        return 2;
+    config.write(QStringLiteral(R"({"screens": [{"name": "laptop", "x": 0, "y": 0, "width": %1, "height": %2,
+                                    "logicalDpi": 96, "dpr": 1}]})")
+                     .arg(Screen.width())
+                     .arg(Screen.height())
+                     .toUtf8());
+    config.flush();
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.fileName().toLocal8Bit());
+    QApplication app(argc, argv);
+    tst_WindowPlacement test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_windowplacement.moc"
