@@ -121,22 +121,9 @@ IoError readConfigFile(const QString &path, uint8_t &port)
 {
     if (path.isEmpty())
         return {IoError::InvalidFilename};
-    // Opening never waits: a pipe without a writer would hold start-up in
-    // open(), deaf to every signal. Only a regular file is read; anything
-    // else cannot be read as Config.ini, as a folder cannot.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0)
-        return IoError::fromErrno(errno, path);
-    struct stat st;
-    if (::fstat(fd, &st) != 0) {
-        const IoError error = IoError::fromErrno(errno, path);
-        ::close(fd);
+    int fd = -1;
+    if (const IoError error = openForReading(path, fd))
         return error;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return {IoError::FileAccessDenied};
-    }
 
     // Only the number text matters, so reading stops as soon as it is known;
     // the leading filler is not kept, only counted. A Config.ini that turns

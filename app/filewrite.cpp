@@ -400,4 +400,26 @@ IoError replaceFileContents(const QString &path, QByteArrayView data)
     return {};
 }
 
+IoError openForReading(const QString &path, int &fd, qint64 *size)
+{
+    fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return IoError::fromErrno(errno, path);
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        const IoError error = IoError::fromErrno(errno, path);
+        ::close(fd);
+        fd = -1;
+        return error;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        fd = -1;
+        return {IoError::FileAccessDenied};
+    }
+    if (size)
+        *size = st.st_size;
+    return {};
+}
+
 } // namespace zel

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "settings/conversationread.h"
 
+#include "app/filewrite.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -32,21 +34,9 @@ IoError readConversation(const QString &path, qsizetype maxBytes, QByteArray &by
         *fileSize = 0;
     if (path.isEmpty())
         return {IoError::InvalidFilename};
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0)
-        return IoError::fromErrno(errno, path);
-    struct stat st;
-    if (::fstat(fd, &st) != 0) {
-        const IoError error = IoError::fromErrno(errno, path);
-        ::close(fd);
+    int fd = -1;
+    if (const IoError error = openForReading(path, fd, fileSize))
         return error;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return {IoError::FileAccessDenied};
-    }
-    if (fileSize)
-        *fileSize = st.st_size;
 
     QByteArray data(maxBytes, Qt::Uninitialized);
     qsizetype got = 0;
