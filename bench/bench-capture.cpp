@@ -6,6 +6,7 @@
 // of them, and exits non-zero only when the benchmark cannot run.
 
 #include "analysis/dump.h"
+#include "bench/median.h"
 #include "link/acquisition.h"
 
 #include <algorithm>
@@ -49,12 +50,7 @@ double nowMs()
     return double(ts.tv_sec) * 1000.0 + double(ts.tv_nsec) / 1e6;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
+using zel::bench::median;
 
 void figure(const char *name, const std::vector<double> &values, const char *note)
 {

@@ -11,6 +11,7 @@
 // bench-startup --floor is the minimal program itself.
 
 #include "analysis/listing.h"
+#include "bench/median.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -241,12 +242,7 @@ struct ToolFolder {
     }
 };
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
+using zel::bench::median;
 
 } // namespace
 

@@ -4,6 +4,7 @@
 
 #include "analysis/dump.h"
 #include "analysis/vcd.h"
+#include "bench/median.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -73,12 +74,7 @@ int byteRecordsIn(const Dump &d)
     return n;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
+using zel::bench::median;
 
 void measure(const char *name, const Dump &d)
 {

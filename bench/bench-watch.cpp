@@ -12,6 +12,7 @@
 #include "app/capturewatch.h"
 #include "app/transactionswindow.h"
 #include "app/unit1.h"
+#include "bench/median.h"
 #include "toolrig.h"
 
 #include <QApplication>
@@ -36,12 +37,7 @@ constexpr int HistorySize = 10000;
     std::exit(1);
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
+using zel::bench::median;
 
 void figure(const char *name, const std::vector<double> &values, const char *note)
 {

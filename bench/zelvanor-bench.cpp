@@ -6,6 +6,7 @@
 
 #include "analysis/dump.h"
 #include "app/unit1.h"
+#include "bench/median.h"
 #include "toolrig.h"
 
 #include <QApplication>
@@ -60,12 +61,7 @@ void progress(const QString &text)
     std::fprintf(stderr, "  %s\n", qPrintable(text));
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
+using zel::bench::median;
 
 double ms(qint64 ns)
 {
