@@ -402,6 +402,16 @@ IoError replaceFileContents(const QString &path, QByteArrayView data)
 
 IoError openForReading(const QString &path, int &fd, qint64 *size)
 {
+    fd = -1;
+    // Links are followed as a save follows them: not one another user
+    // planted in a shared folder.
+    QByteArray target;
+    struct stat seen;
+    bool exists = false;
+    SaveRefusal refusal = SaveRefusal::None;
+    if (const IoError error = resolveTarget(QFile::encodeName(path), target, seen, exists, refusal);
+        refusal != SaveRefusal::None)
+        return error;
     fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
         return IoError::fromErrno(errno, path);

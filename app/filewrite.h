@@ -42,7 +42,8 @@ IoError checkSaveTarget(const QString &path, SaveRefusal *refusal = nullptr);
 // Opens a file the tool reads for the user (Config.ini, a conversation, the
 // address book) without ever waiting in open(): a pipe without a writer
 // would hold the caller there, deaf to every signal. Only a regular file is
-// opened; a folder, pipe, device or socket fails with FileAccessDenied. On
+// opened; a folder, pipe, device or socket fails with FileAccessDenied, and
+// so does a symbolic link that replaceFileContents would not follow. On
 // success fd holds the descriptor, which the caller closes, and size, when
 // given, the file's length.
 IoError openForReading(const QString &path, int &fd, qint64 *size = nullptr);

@@ -2,6 +2,7 @@
 #include "app/config.h"
 #include "app/filewrite.h"
 #include "settings/conversationfile.h"
+#include "settings/conversationread.h"
 #include "testfiles.h"
 #include "unprivileged.h"
 
@@ -320,6 +321,10 @@ void tst_FileWrite::linksInSharedFolders()
         QCOMPARE(zel::writeConfigFile(link, 4), IoError{IoError::FileAccessDenied});
         QCOMPARE(fileContent(protectedFile), QByteArray("keep me"));
     }
+    // Reading follows links by the same rule.
+    QByteArray read;
+    QCOMPARE(zel::readConversation(link, 16, read), followed ? IoError{} : IoError{IoError::FileAccessDenied});
+    QCOMPARE(read, followed ? asBytes(allByteValues(4)) : QByteArray());
     QVERIFY(S_ISLNK(statOf(link).st_mode));
     QCOMPARE(entries(shared), QStringList{QStringLiteral("run.bin")});
 }
