@@ -287,9 +287,17 @@ void tst_Settings::shrunkWindowScrollsToItsButtons()
     QVERIFY(area);
     QScrollBar *across = area->horizontalScrollBar();
     QScrollBar *down = area->verticalScrollBar();
-    // At its laid-out size every control is in view, with no scroll bar.
+    // At its laid-out size every control is in view, with no scroll bar,
+    // and stands where the window lays it out.
     QVERIFY(!across->isVisible());
     QVERIFY(!down->isVisible());
+    const auto placeIn = [window](const char *name) {
+        QWidget *w = window->findChild<QWidget *>(QLatin1String(name));
+        return QRect(w->mapTo(window, QPoint(0, 0)), w->size());
+    };
+    QCOMPARE(placeIn("CBCom"), QRect(8, 8, 65, 21));
+    QCOMPARE(placeIn("BBOK"), QRect(8, 40, 75, 25));
+    QCOMPARE(placeIn("BBCancel"), QRect(88, 40, 75, 25));
 
     const auto inView = [area](QWidget *w) {
         return area->viewport()->rect().contains(QRect(w->mapTo(area->viewport(), QPoint(0, 0)), w->size()));
