@@ -4,6 +4,7 @@
 // window clicks OK, Esc clicks nothing; Ctrl+S saves as the diskette does;
 // the listing view keeps Tab.
 #include "app/unit1.h"
+#include "desk.h"
 #include "fakeport.h"
 #include "modaldriver.h"
 #include "settings/unit2.h"
@@ -21,21 +22,8 @@ using zel::test::writeFile;
 
 namespace {
 
-// The tool with Config.ini holding 1 and a port that opens, both windows
-// shown and the one under test active, as a user has them.
-struct Desk {
-    QTemporaryDir dir;
-    FakePort port{dir.path(), 1};
-    ModalDriver driver;
-    std::unique_ptr<TForm1> form;
-
-    Desk()
-    {
-        writeFile(configPath(), "1\r\n");
-        form = std::make_unique<TForm1>(dir.filePath(QStringLiteral("zelvanor")));
-        form->show();
-    }
-    QString configPath() const { return dir.filePath(QStringLiteral("Config.ini")); }
+// Both windows shown and the one under test active, as a user has them.
+struct KeyboardDesk : Desk {
     QWidget *window(const QString &name) const
     {
         return name == QLatin1String("main") ? static_cast<QWidget *>(form.get()) : form->FormUstaw;
@@ -102,7 +90,7 @@ void tst_Keyboard::enterClicksFocusedButton()
     QFETCH(int, key);
     QFETCH(QString, clicked);
 
-    Desk desk;
+    KeyboardDesk desk;
     if (window == QLatin1String("settings")) {
         desk.form->findChild<QPushButton *>(QStringLiteral("Ustawienia"))->click();
         QVERIFY(desk.form->FormUstaw->isVisible());
@@ -136,7 +124,7 @@ void tst_Keyboard::enterClicksFocusedButton()
 
 void tst_Keyboard::ctrlSSavesAsTheDiskette()
 {
-    Desk desk;
+    KeyboardDesk desk;
     QVERIFY(activate(desk.form.get()));
     // The listing view has the focus and wants most keys; Ctrl+S still saves.
     QVERIFY(focus(desk.form->findChild<QWidget *>(QStringLiteral("RichEdit2"))));
@@ -154,7 +142,7 @@ void tst_Keyboard::ctrlSSavesAsTheDiskette()
 
 void tst_Keyboard::listingKeepsTab()
 {
-    Desk desk;
+    KeyboardDesk desk;
     QVERIFY(activate(desk.form.get()));
     auto *listing = desk.form->findChild<QPlainTextEdit *>(QStringLiteral("RichEdit2"));
     QVERIFY(focus(listing));
@@ -173,7 +161,7 @@ void tst_Keyboard::listingKeepsTab()
 
 void tst_Keyboard::settingsFrameHasMinMaxBoxes()
 {
-    Desk desk;
+    KeyboardDesk desk;
     const Qt::WindowFlags flags = desk.form->FormUstaw->windowFlags();
     QVERIFY(flags.testFlag(Qt::WindowMinimizeButtonHint));
     QVERIFY(flags.testFlag(Qt::WindowMaximizeButtonHint));

@@ -6,6 +6,7 @@
 #include "app/placement.h"
 #include "app/unit1.h"
 #include "analysis/dump.h"
+#include "desk.h"
 #include "fakeport.h"
 #include "modaldriver.h"
 #include "settings/unit2.h"
@@ -27,19 +28,6 @@ namespace {
 
 constexpr QSize Screen(640, 480);
 
-struct Desk {
-    QTemporaryDir dir;
-    FakePort port{dir.path(), 1};
-    ModalDriver driver;
-    std::unique_ptr<TForm1> form;
-
-    Desk()
-    {
-        writeFile(dir.filePath(QStringLiteral("Config.ini")), "1\r\n");
-        form = std::make_unique<TForm1>(dir.filePath(QStringLiteral("zelvanor")));
-        form->show();
-    }
-};
 
 } // namespace
 

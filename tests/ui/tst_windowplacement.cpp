@@ -7,6 +7,7 @@
 #include "app/placement.h"
 #include "app/transactionswindow.h"
 #include "app/unit1.h"
+#include "desk.h"
 #include "fakeport.h"
 #include "modaldriver.h"
 #include "testfiles.h"
@@ -29,18 +30,7 @@ namespace {
 
 constexpr QSize Screen(1366, 768);
 
-struct Desk {
-    QTemporaryDir dir;
-    FakePort port{dir.path(), 1};
-    ModalDriver driver;
-    std::unique_ptr<TForm1> form;
-
-    Desk()
-    {
-        writeFile(dir.filePath(QStringLiteral("Config.ini")), "1\r\n");
-        form = std::make_unique<TForm1>(dir.filePath(QStringLiteral("zelvanor")));
-        form->show();
-    }
+struct PlacementDesk : Desk {
     zel::CaptureMenu *menu() const { return form->findChild<zel::CaptureMenu *>(); }
 };
 
@@ -127,7 +117,7 @@ void tst_WindowPlacement::beside()
 void tst_WindowPlacement::transactionsWindowBesideMainWindow()
 {
     QCOMPARE(QGuiApplication::primaryScreen()->availableGeometry(), QRect(QPoint(0, 0), Screen));
-    Desk desk;
+    PlacementDesk desk;
     QVERIFY(QTest::qWaitForWindowExposed(desk.form.get()));
     const QRect mainFrame = desk.form->frameGeometry();
 
