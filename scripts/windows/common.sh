@@ -1,0 +1,27 @@
+# SPDX-License-Identifier: MIT
+# shellcheck shell=bash
+# Sourced by the Windows scripts: where the cross-built Qt and the Windows
+# build live.
+qt_version=6.4.2
+# The options that make the Windows Qt; a change of them is a new cache entry.
+qt_options=(
+  -DCMAKE_BUILD_TYPE=Release
+  -DBUILD_SHARED_LIBS=ON
+  -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF
+  -DFEATURE_system_zlib=OFF -DFEATURE_system_png=OFF -DFEATURE_system_freetype=OFF
+  -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_pcre2=OFF -DFEATURE_system_doubleconversion=OFF
+  -DFEATURE_system_jpeg=OFF -DFEATURE_jpeg=OFF -DFEATURE_gif=OFF
+  -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_dbus=OFF -DFEATURE_vulkan=OFF
+  -DFEATURE_printsupport=OFF -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF
+  -DFEATURE_icu=OFF -DFEATURE_zstd=OFF
+  # No OpenGL at all: with FEATURE_opengl off alone, dynamic GL stays on and
+  # the windows plugin does not compile.
+  -DINPUT_opengl=no -DFEATURE_opengl=OFF -DFEATURE_dynamicgl=OFF
+  # Without these the windows plugin does not link, or needs the wintab
+  # header that Debian's source leaves out.
+  -DFEATURE_directwrite3=OFF -DFEATURE_direct2d=OFF -DFEATURE_tabletevent=OFF
+)
+qt_key=$(printf '%s\n' "$qt_version" "${qt_options[@]}" | sha256sum | cut -c1-10)
+cache_root=${ZELVANOR_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/zelvanor}
+qt_prefix=$cache_root/qt-$qt_version-mingw64-$qt_key
+mingw_runtime=(/usr/lib/gcc/x86_64-w64-mingw32/12-posix /usr/x86_64-w64-mingw32/lib)
