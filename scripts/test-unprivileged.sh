@@ -50,6 +50,7 @@ echo "test-unprivileged.sh: building and testing as $user in $work" >&2
 # when set, still limits the build's jobs.
 keep=
 [[ -n ${CMAKE_BUILD_PARALLEL_LEVEL:-} ]] && keep="export CMAKE_BUILD_PARALLEL_LEVEL=$(printf %q "$CMAKE_BUILD_PARALLEL_LEVEL");"
+# shellcheck disable=SC2016 # expanded by the inner shell
 run="$keep"'
   set -euo pipefail
   BUILD_DIR="$0/build" "$0/src/scripts/build.sh"
