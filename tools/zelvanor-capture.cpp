@@ -90,9 +90,9 @@ constexpr char Description[] =
     "matches, prints and saves that one like the others and ends with status 0;\n"
     "with --repeat N it ends with status 1 after N captures without a match.\n"
     "Conditions: nack (a Nack --problems counts), no-device, no-stop,\n"
-    "buffer-full, crc-error, address=0xNN (that address appears).\n"
-    "Without --repeat, --until goes on until a match.\n"
-    "--keep N keeps only the last N numbered files of --output on disk.\n"
+    "buffer-full, crc-error, address=0xNN (that address appears). Without\n"
+    "--repeat, --until goes on until a match. --keep N keeps only the last N\n"
+    "numbered files of --output on disk.\n"
     "\n"
     "Addresses (--address, --until address=) are 7-bit: 0x50 is hexadecimal, a\n"
     "number without 0x decimal (80 is 0x50); standard error says what a number\n"
@@ -590,8 +590,10 @@ int main(int argc, char *argv[])
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QString::fromUtf8(Description));
-    const QCommandLineOption helpOption = parser.addHelpOption();
-    const QCommandLineOption versionOption = parser.addVersionOption();
+    // The same two as zelvanor-decode's, without Qt's --help-all.
+    const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this text."));
+    const QCommandLineOption versionOption(QStringLiteral("version"), QStringLiteral("Show the version."));
+    parser.addOptions({helpOption, versionOption});
     const QCommandLineOption portOption(QStringLiteral("port"),
         QStringLiteral("The port: N or COMn (mapped as the window maps COMn), or a device path. Default: the port in Config.ini."),
         QStringLiteral("N|COMn|DEVICE"));
@@ -644,7 +646,7 @@ int main(int argc, char *argv[])
         return 0;
     }
     if (parser.isSet(versionOption))
-        parser.showVersion();
+        return writeOut(QByteArrayLiteral("zelvanor-capture " ZELVANOR_VERSION "\n")) == 0 ? 0 : 2;
     if (!parser.positionalArguments().isEmpty())
         return usageError(QStringLiteral("unexpected argument '%1'.").arg(parser.positionalArguments().constFirst()));
 

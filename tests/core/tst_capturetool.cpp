@@ -951,6 +951,19 @@ void tst_CaptureTool::helpAndVersion()
     QCOMPARE(help.exitCode, 0);
     QVERIFY2(help.out.contains("--list-ports"), help.out.constData());
     QCOMPARE(help.err, QByteArray());
+    // In zelvanor-decode's style: the tool's name, the options, the exit
+    // status last; no paragraph line cut short in the middle.
+    QVERIFY(help.out.startsWith("Usage: zelvanor-capture [options]\n\n"));
+    QVERIFY(help.out.contains("  -h, --help                Show this text.\n"));
+    QVERIFY(!help.out.contains("--help-all"));
+    QVERIFY(help.out.endsWith("the fix.\n"));
+    const QList<QByteArray> lines = help.out.split('\n');
+    for (qsizetype k = 0; k + 1 < lines.size(); ++k) {
+        const bool paragraph = !lines.at(k).isEmpty() && !lines.at(k).startsWith(' ') && !lines.at(k + 1).isEmpty()
+            && !lines.at(k + 1).startsWith(' ');
+        if (paragraph && lines.at(k).size() + 1 + lines.at(k + 1).indexOf(' ') <= 60)
+            QFAIL(qPrintable(QStringLiteral("a short line before a paragraph's next: '%1'").arg(QString::fromUtf8(lines.at(k)))));
+    }
 
     const Run version = runTool({QStringLiteral("--version")});
     QCOMPARE(version.exitCode, 0);
