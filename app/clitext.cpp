@@ -108,6 +108,8 @@ QString fileProblemText(const QString &path, const IoError &error)
         return brokenLinkText(path);
     if (info.isDir())
         return QStringLiteral("it is a folder");
+    if (info.exists() && !info.isFile())
+        return QStringLiteral("it is not a regular file (a device, a named pipe or a socket)");
     if (!info.exists()) {
         const QString folder = info.absolutePath();
         if (!QFileInfo(folder).isDir())

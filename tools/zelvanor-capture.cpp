@@ -747,7 +747,7 @@ int main(int argc, char *argv[])
         }
     } else if (const IoError e = readConfigFile(configPath, number)) {
         complain(QStringLiteral("cannot read the port from %1: %2.\nName the port with --port, or write the file: printf '1\\r\\n' > %1")
-                     .arg(configPath, e.message()));
+                     .arg(configPath, fileProblemText(configPath, e)));
         return 2;
     }
 

@@ -649,14 +649,14 @@ void tst_CaptureTool::portFailures_data()
                                     << "/dev/null: not a serial device (Inappropriate ioctl for device).\n"
                                     << "Name a serial device with --port; zelvanor-capture --list-ports shows those present.\n";
     QTest::newRow("no Config.ini") << QStringList() << QString() << QByteArray()
-                                   << "cannot read the port from %H/Config.ini: File not found.\n"
+                                   << "cannot read the port from %H/Config.ini: file not found.\n"
                                    << "Name the port with --port, or write the file: printf '1\\r\\n' > %H/Config.ini\n";
     QTest::newRow("Config.ini without a number") << QStringList() << QString() << QByteArray("COM1\r\n")
-                                                 << "cannot read the port from %H/Config.ini: Invalid numeric input.\n"
+                                                 << "cannot read the port from %H/Config.ini: invalid numeric input.\n"
                                                  << "Name the port with --port, or write the file: printf '1\\r\\n' > %H/Config.ini\n";
     // A pipe without a writer once held the tool in open(), deaf to Ctrl+C.
     QTest::newRow("Config.ini a named pipe") << QStringList() << QString() << QByteArray("<fifo>")
-                                             << "cannot read the port from %H/Config.ini: File access denied.\n"
+                                             << "cannot read the port from %H/Config.ini: it is not a regular file (a device, a named pipe or a socket).\n"
                                              << "Name the port with --port, or write the file: printf '1\\r\\n' > %H/Config.ini\n";
 }
 
