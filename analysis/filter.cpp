@@ -81,18 +81,33 @@ std::vector<size_t> filterTransactions(const Grouping &grouping, const Transacti
 
 namespace {
 
-std::optional<uint8_t> addressFromText(QStringView text)
+bool allDigits(QStringView text, int base)
+{
+    if (text.isEmpty())
+        return false;
+    for (const QChar c : text) {
+        const bool digit = c >= u'0' && c <= u'9';
+        const bool hexLetter = (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+        if (!digit && !(base == 16 && hexLetter))
+            return false;
+    }
+    return true;
+}
+
+// Digits only after the one 0x: toUInt alone would take a sign, blanks and
+// a second 0x ("0x0x23").
+std::optional<uint8_t> addressFromText(QStringView text, bool *decimal = nullptr)
 {
     text = text.trimmed();
-    bool ok = false;
-    uint value = 0;
-    if (text.startsWith(u"0x", Qt::CaseInsensitive))
-        value = text.mid(2).toUInt(&ok, 16);
-    else
-        value = text.toUInt(&ok, 10);
-    // toUInt takes a sign and blanks that an address never has.
-    if (!ok || value > 0x7F || text.contains(u'+') || text.contains(u' '))
+    const bool hex = text.startsWith(u"0x", Qt::CaseInsensitive);
+    const QStringView digits = hex ? text.mid(2) : text;
+    if (!allDigits(digits, hex ? 16 : 10) || digits.size() > 8)
         return std::nullopt;
+    const uint value = digits.toUInt(nullptr, hex ? 16 : 10);
+    if (value > 0x7F)
+        return std::nullopt;
+    if (decimal)
+        *decimal = !hex;
     return uint8_t(value);
 }
 
@@ -115,6 +130,21 @@ std::optional<std::vector<uint8_t>> addressListFromText(QStringView text, QStrin
             list.push_back(*a);
     }
     return list;
+}
+
+QString decimalAddressNote(QStringView list)
+{
+    QStringList notes;
+    for (QStringView part : list.split(u',')) {
+        bool decimal = false;
+        const std::optional<uint8_t> a = addressFromText(part, &decimal);
+        // 0 to 9 read the same either way.
+        if (a && decimal && *a > 9)
+            notes << QStringLiteral("address %1 = 0x%2").arg(*a).arg(QStringLiteral("%1").arg(*a, 2, 16, QLatin1Char('0')).toUpper());
+    }
+    if (notes.isEmpty())
+        return QString();
+    return notes.join(QStringLiteral(", ")) + QStringLiteral(" (a number without 0x is decimal)");
 }
 
 std::optional<Direction> directionFromName(QStringView name)

@@ -64,6 +64,9 @@ std::vector<size_t> filterTransactions(const Grouping &grouping, const Transacti
 // "0x50,0x51" or "80": 7-bit addresses, hexadecimal with 0x or decimal,
 // separated by commas. Nothing on a bad list, with *error saying why.
 std::optional<std::vector<uint8_t>> addressListFromText(QStringView text, QString *error);
+// What the list's bare decimal numbers stand for, as every output shows
+// addresses in hexadecimal: "address 50 = 0x32 (…)"; empty when it has none.
+QString decimalAddressNote(QStringView list);
 std::optional<Direction> directionFromName(QStringView name);
 
 // The filter of the command-line tools' --address, --direction and

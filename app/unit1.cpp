@@ -126,21 +126,21 @@ void TForm1::reportFileProblem(const QString &text)
 
 void TForm1::OpenPort()
 {
-    PortGone = false;
     if (!Link.OpenPort(PortNumber))
         zel::showPortFailure(Link.PortName());
 }
 
-// A failed reopen keeps trying at every later command until the board is
-// back, where a failed choice of port stays silent: the user did not choose
-// to lose this one.
+// Every command tries the configured port again while none is open, so a
+// board plugged in or started after the tool is found without a restart.
+// Before Config.ini has named a port there is nothing to try.
 bool TForm1::ReopenIfGone()
 {
-    if (!PortGone && !Link.wentAway())
+    if (Link.isOpen() && !Link.wentAway())
+        return true;
+    if (Link.PortName().isEmpty())
         return true;
     OpenPort();
-    PortGone = !Link.isOpen();
-    return !PortGone;
+    return Link.isOpen();
 }
 
 void TForm1::closeEvent(QCloseEvent *event)

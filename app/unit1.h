@@ -26,9 +26,9 @@ public:
     ~TForm1() override;
 
     void OpenPort();
-    // When the port's device went away (unplugged, board reset), opens
-    // COM<PortNumber> again; a failure shows the port message. False while
-    // the device is still away: the command that asked goes nowhere.
+    // When no port is open (its open failed, or its device went away),
+    // opens COM<PortNumber> again; a failure shows the port message. False
+    // while it still cannot be opened: the command that asked goes nowhere.
     bool ReopenIfGone();
     // Reads Config.ini into PortNumber; a failure is reported and returned.
     bool LoadConfig();
@@ -60,5 +60,4 @@ private:
     void ShowListingTrace();
 
     std::unique_ptr<Ui::TForm1> ui;
-    bool PortGone = false; // a reopen after the device went away failed
 };

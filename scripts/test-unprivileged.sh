@@ -44,12 +44,20 @@ tar -C "$root" --exclude='./build*' --exclude='./.git' -cf - . |
   "${as_user[@]}" tar -C "$work" --no-same-owner -xf - --one-top-level=src
 
 echo "test-unprivileged.sh: building and testing as $user in $work" >&2
-# A clean environment: root's HOME, TMPDIR or ccache folder are not the
-# user's. CMAKE_BUILD_PARALLEL_LEVEL, when set, still limits the build's jobs.
-keep=()
-[[ -n ${CMAKE_BUILD_PARALLEL_LEVEL:-} ]] && keep+=("CMAKE_BUILD_PARALLEL_LEVEL=$CMAKE_BUILD_PARALLEL_LEVEL")
+# The environment a login shell gives the user (their PATH, HOME, and the
+# locale the system sets, possibly none), not root's, nor one made up here:
+# the suite must pass where the user would run it. CMAKE_BUILD_PARALLEL_LEVEL,
+# when set, still limits the build's jobs.
+keep=
+[[ -n ${CMAKE_BUILD_PARALLEL_LEVEL:-} ]] && keep="export CMAKE_BUILD_PARALLEL_LEVEL=$(printf %q "$CMAKE_BUILD_PARALLEL_LEVEL");"
 # shellcheck disable=SC2016 # expanded by the inner shell
-"${as_user[@]}" env -i PATH="$PATH" HOME="$home" USER="$user" LOGNAME="$user" LANG=C.UTF-8 "${keep[@]}" \
-  bash -c 'set -euo pipefail
-    BUILD_DIR="$1/build" "$1/src/scripts/build.sh"
-    ctest --test-dir "$1/build" --output-on-failure -j2 </dev/null' _ "$work"
+run="$keep"'
+  set -euo pipefail
+  BUILD_DIR="$0/build" "$0/src/scripts/build.sh"
+  ctest --test-dir "$0/build" --output-on-failure -j2 </dev/null'
+if ((EUID == 0)); then
+  runuser -l "$user" -c "$run" "$work"
+else
+  env -i HOME="$home" USER="$user" LOGNAME="$user" SHELL=/bin/bash ${TERM:+TERM="$TERM"} \
+    bash -l -c "$run" "$work"
+fi

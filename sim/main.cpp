@@ -21,6 +21,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -36,9 +37,11 @@ constexpr char Description[] =
     "\n"
     "The terminal is published as a symbolic link, by default ports/COM<n> beside\n"
     "this executable, which is where the tool looks for COMn; an existing link\n"
-    "there is replaced. The link is removed when the simulator ends (also on\n"
-    "SIGINT and SIGTERM). The line runs at 1600 characters per second, as the\n"
-    "board's 19200 baud with odd parity and two stop bits does.\n"
+    "there is replaced, unless another simulator still publishes it: then this\n"
+    "one refuses to start and names that one's process. The link is removed\n"
+    "when the simulator ends (also on SIGINT and SIGTERM). The line runs at 1600\n"
+    "characters per second, as the board's 19200 baud with odd parity and two\n"
+    "stop bits does.\n"
     "\n"
     "Commands: 0x55 (Start) captures, nothing is sent back; 0x17 (Get I2C) is\n"
     "answered with the 1026-byte device dump built from the scenario. A Get I2C\n"
@@ -182,6 +185,32 @@ void publishLink(const QString &link, const QByteArray &target)
     ::unlink(temporary.constData());
     if (symlink(target.constData(), temporary.constData()) != 0 || rename(temporary.constData(), path.constData()) != 0)
         die(1, QStringLiteral("cannot create %1: %2").arg(link, QString::fromLocal8Bit(strerror(errno))));
+}
+
+// A simulator holds <folder>/.<name>.lock locked while it publishes <name>,
+// with its process id inside: a second one for the same link would take the
+// board away from the first one's user without a word. The lock dies with
+// the process, however it ends. Returns the open lock file.
+int claimLink(const QString &link)
+{
+    const QFileInfo info(link);
+    QDir().mkpath(info.absolutePath());
+    const QByteArray lockPath = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".lock"));
+    const int fd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0)
+        die(1, QStringLiteral("cannot create %1: %2").arg(QFile::decodeName(lockPath), QString::fromLocal8Bit(strerror(errno))));
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        char pid[32] = {};
+        const ssize_t n = pread(fd, pid, sizeof pid - 1, 0);
+        const QByteArray holder = QByteArray(pid, n > 0 ? int(n) : 0).trimmed();
+        die(2, QStringLiteral("%1 is published by another zelvanor-sim%2; stop that one first, or publish this one "
+                              "elsewhere with --port or --link")
+                   .arg(link, holder.isEmpty() ? QString() : QStringLiteral(" (process %1)").arg(QString::fromLatin1(holder))));
+    }
+    const QByteArray pid = QByteArray::number(getpid()) + '\n';
+    if (ftruncate(fd, 0) != 0 || pwrite(fd, pid.constData(), size_t(pid.size()), 0) != pid.size())
+        die(1, QStringLiteral("cannot write %1: %2").arg(QFile::decodeName(lockPath), QString::fromLocal8Bit(strerror(errno))));
+    return fd;
 }
 
 // Another simulator may have taken the name over since; its link stays.
@@ -336,6 +365,7 @@ int main(int argc, char *argv[])
             return 0;
     }
 
+    claimLink(link);
     Terminal term = openTerminal();
     publishLink(link, term.slavePath);
     say("ready %s", term.slavePath.constData());

@@ -63,14 +63,35 @@ if(NOT exec STREQUAL "Exec=\"${home}/zelvanor\"")
   message(FATAL_ERROR "desktop entry does not start \"${home}/zelvanor\": ${exec}")
 endif()
 
-# Manual pages that man can show, the window's too.
+# Manual pages that man can show, the window's too, in a UTF-8 locale and in
+# the POSIX one a login shell has when no locale is set (plain ASCII: the
+# Polish letters fall back to their base letters).
 find_program(MAN man)
 if(MAN)
-  execute_process(COMMAND "${MAN}" -l "${prefix}/share/man/man1/zelvanor.1"
-                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT rc EQUAL 0 OR NOT out MATCHES "Config.ini" OR NOT err STREQUAL "")
-    message(FATAL_ERROR "man -l zelvanor.1 failed (${rc}):\n${out}${err}")
-  endif()
+  foreach(locale "C.UTF-8" "")
+    if(locale STREQUAL "")
+      set(locale_env --unset=LANG --unset=LC_ALL --unset=LC_CTYPE --unset=LC_MESSAGES)
+      set(diskette "Zapisz rozmowe\"")
+    else()
+      set(locale_env LANG=${locale} LC_ALL=${locale})
+      set(diskette "Zapisz rozmowę\"")
+    endif()
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env ${locale_env} MANWIDTH=80
+                            "${MAN}" -l "${prefix}/share/man/man1/zelvanor.1"
+                    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    if(NOT rc EQUAL 0 OR NOT out MATCHES "Config.ini" OR NOT out MATCHES "${diskette}"
+       OR NOT out MATCHES "Devices.ini" OR NOT out MATCHES "Ctrl\\+R" OR NOT err STREQUAL "")
+      message(FATAL_ERROR "man -l zelvanor.1 in the locale '${locale}' failed (${rc}):\n${out}${err}")
+    endif()
+    foreach(page IN LISTS pages)
+      get_filename_component(name "${page}" NAME)
+      execute_process(COMMAND ${CMAKE_COMMAND} -E env ${locale_env} "${MAN}" -l "${prefix}/share/man/man1/${name}"
+                      RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+      if(NOT rc EQUAL 0 OR NOT err STREQUAL "")
+        message(FATAL_ERROR "man -l ${name} in the locale '${locale}' failed (${rc}):\n${out}${err}")
+      endif()
+    endforeach()
+  endforeach()
 endif()
 if(pages AND MAN)
   execute_process(COMMAND "${MAN}" -l "${prefix}/share/man/man1/zelvanor-decode.1"
@@ -96,23 +117,33 @@ foreach(f IN LISTS installed)
   endif()
 endforeach()
 # ... and in its copy beside the tool, so that the guide's uninstall, the
-# copy's files then the tool's own folder, needs no build folder and leaves
-# only empty folders.
+# tool's own folder then the copy's files and the folders they leave empty,
+# needs no build folder and leaves nothing.
 file(STRINGS "${home}/install_manifest.txt" copied)
 foreach(f IN LISTS installed)
   if(NOT f IN_LIST copied)
     message(FATAL_ERROR "installed but not in ${home}/install_manifest.txt: ${f}")
   endif()
 endforeach()
+# The uninstall is the guide's own, run with the scratch prefix for ~/.local.
+file(READ "${SOURCE_DIR}/doc/guide.md" guide)
+string(FIND "${guide}" "```sh\np=~/.local\n" at)
+if(at EQUAL -1)
+  message(FATAL_ERROR "doc/guide.md has no uninstall block starting p=~/.local")
+endif()
+math(EXPR at "${at} + 17")
+string(SUBSTRING "${guide}" ${at} -1 uninstall)
+string(FIND "${uninstall}" "\n```" end)
+string(SUBSTRING "${uninstall}" 0 ${end} uninstall)
 file(RENAME "${manifest}" "${manifest}.away")
-execute_process(COMMAND sh -c "xargs -d '\\n' rm -f < \"$1\" && rm -rf \"$2\"" sh "${home}/install_manifest.txt" "${home}"
-                RESULT_VARIABLE rc)
+file(MAKE_DIRECTORY "${prefix}/share/kept")  # the user's own folder stays, empty or not
+execute_process(COMMAND sh -c "p=$1; ${uninstall}" sh "${prefix}" RESULT_VARIABLE rc)
 file(RENAME "${manifest}.away" "${manifest}")
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "uninstall failed: ${rc}")
 endif()
-file(GLOB_RECURSE left LIST_DIRECTORIES false "${prefix}/*")
-if(left)
+file(GLOB_RECURSE left LIST_DIRECTORIES true "${prefix}/*")
+if(NOT left STREQUAL "${prefix}/share;${prefix}/share/kept")
   message(FATAL_ERROR "left after uninstall: ${left}")
 endif()
 file(REMOVE_RECURSE "${BUILD_DIR}/install-check")

@@ -9,6 +9,7 @@
 #include "analysis/devices.h"
 #include "analysis/filter.h"
 #include "analysis/formats.h"
+#include "app/clitext.h"
 #include "app/config.h"
 #include "app/filewrite.h"
 #include "app/quitsignals.h"
@@ -19,7 +20,9 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTimer>
 
@@ -64,11 +67,12 @@ constexpr char Description[] =
     "--output FILE saves each capture's raw bytes as the window's diskette does:\n"
     "the file is replaced only once it is written whole, and only a regular file\n"
     "is written. Whether it can be is checked before anything is sent to the\n"
-    "board. With --repeat other\n"
-    "than 1 the captures are numbered from 1 before the name's last extension,\n"
-    "at least three digits: --output run.bin gives run-001.bin, run-002.bin, ...\n"
-    "(a name without an extension gets -001 at its end). Each capture of a run\n"
-    "has a name of its own; a file left from an earlier run is replaced.\n"
+    "board. With --repeat other than 1 the captures are numbered from 1 before\n"
+    "the name's last extension, at least three digits: --output run.bin gives\n"
+    "run-001.bin, run-002.bin, ... (a name without an extension gets -001 at its\n"
+    "end). Each capture of a run has a name of its own; a file left from an\n"
+    "earlier run is replaced, and the files of an earlier run that this one may\n"
+    "leave beside its own are named on standard error before the first capture.\n"
     "\n"
     "Every capture carries its number in the run (from 1) and the host's time\n"
     "when its \"Get I2C\" went out (UTC, milliseconds): json gives them as the\n"
@@ -86,25 +90,31 @@ constexpr char Description[] =
     "matches, prints and saves that one like the others and ends with status 0;\n"
     "with --repeat N it ends with status 1 after N captures without a match.\n"
     "Conditions: nack (a Nack --problems counts), no-device, no-stop,\n"
-    "buffer-full, crc-error, address=0xNN (that address appears).\n"
-    "Without --repeat, --until goes on until a match.\n"
-    "--keep N keeps only the last N numbered files of --output on disk.\n"
+    "buffer-full, crc-error, address=0xNN (that address appears). Without\n"
+    "--repeat, --until goes on until a match. --keep N keeps only the last N\n"
+    "numbered files of --output on disk.\n"
+    "\n"
+    "Addresses (--address, --until address=) are 7-bit: 0x50 is hexadecimal, a\n"
+    "number without 0x decimal (80 is 0x50); standard error says what a number\n"
+    "without 0x stands for.\n"
     "\n"
     "Ctrl+C (SIGINT, also SIGTERM or SIGHUP) once: the capture under way ends\n"
     "as usual, is printed and saved, and the program ends (during a pause of\n"
     "--interval it ends at once). A second one ends it at once: the capture\n"
     "under way is dropped and nothing of it is written. The port is always\n"
-    "released.\n"
+    "released.";
+
+constexpr char ExitStatus[] =
     "\n"
     "Exit status: 0 when every capture said \"CRC Ok\", 1 when one said\n"
-    "\"CRC Error\" (with --until: 0 on a match, 1 without one),\n"
-    "2 on a port or file failure, wrong arguments, or a capture\n"
-    "dropped by a second Ctrl+C. Messages on standard error name the cause and\n"
-    "the fix.";
+    "\"CRC Error\" (with --until: 0 on a match, 1 without one), 2 on a port or\n"
+    "file failure, wrong arguments, or a capture dropped by a second Ctrl+C.\n"
+    "Messages on standard error name the cause and the fix.\n";
 
+// Names from files and the command line are made harmless to the terminal.
 void complain(const QString &text)
 {
-    const QByteArray bytes = (QStringLiteral("zelvanor-capture: ") + text + QLatin1Char('\n')).toLocal8Bit();
+    const QByteArray bytes = (QStringLiteral("zelvanor-capture: ") + terminalSafe(text) + QLatin1Char('\n')).toLocal8Bit();
     qsizetype done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(STDERR_FILENO, bytes.constData() + done, size_t(bytes.size() - done));
@@ -169,19 +179,24 @@ QString numberedName(const QString &file, qint64 number, int width)
     return file + tag;
 }
 
-QString saveFix(const IoError &e)
+QString saveFix(const QString &name, const IoError &e)
 {
+    if (!QFileInfo(QFileInfo(name).absolutePath()).isDir())
+        return QStringLiteral("create the folder, or choose another name with --output");
     switch (e.code) {
-    case IoError::FileNotFound:
-    case IoError::InvalidFilename:
-        return QStringLiteral("Create the folder, or choose another name with --output.");
     case IoError::FileAccessDenied:
-        return QStringLiteral("Choose a file you may write with --output.");
+        return QStringLiteral("choose a file you may write with --output");
     case IoError::DiskFull:
-        return QStringLiteral("Free some space, or choose another disk with --output.");
+        return QStringLiteral("free some space, or choose another disk with --output");
     default:
-        return QStringLiteral("Choose another name with --output.");
+        return QStringLiteral("choose another name with --output");
     }
+}
+
+// One sentence: what is wrong with the name and what to do.
+QString saveProblem(const QString &name, const IoError &e)
+{
+    return QStringLiteral("cannot save the capture to %1: %2; %3.").arg(name, fileProblemText(name, e), saveFix(name, e));
 }
 
 // What stands at path, for a message that refuses it.
@@ -221,7 +236,7 @@ QString outputProblem(const QString &name)
     case SaveRefusal::None:
         break;
     }
-    return QStringLiteral("cannot save the capture to %1: %2.\n%3").arg(name, e.message(), saveFix(e));
+    return saveProblem(name, e);
 }
 
 // Why a capture said "CRC Error", from what arrived, and what to check.
@@ -373,7 +388,7 @@ private:
             const IoError e = saveConversation(
                 name, std::span<const uint8_t>(m_acquisition.CaptureBuffer.data(), m_acquisition.CaptureCount));
             if (e) {
-                complain(QStringLiteral("cannot save the capture to %1: %2.\n%3").arg(name, e.message(), saveFix(e)));
+                complain(QStringLiteral("capture %1 went to standard output but was not saved: %2").arg(m_done + 1).arg(saveProblem(name, e)));
                 finish(2);
                 return;
             }
@@ -393,6 +408,8 @@ private:
             m_status = 1;
         }
         if ((m_settings.repeat != 0 && m_done >= m_settings.repeat) || m_signalCount > 0) {
+            if (!m_settings.until.empty())
+                complain(noMatchText());
             finish(m_status);
             return;
         }
@@ -408,6 +425,17 @@ private:
         }
         m_status = 1;
         return false;
+    }
+
+    QString noMatchText() const
+    {
+        QStringList conditions;
+        for (const CaptureCondition &c : m_settings.until)
+            conditions << QStringLiteral("--until ") + conditionText(c);
+        return QStringLiteral("no capture matched %1 (%2 %3 taken).")
+            .arg(conditions.join(QStringLiteral(" or ")))
+            .arg(m_done)
+            .arg(m_done == 1 ? QStringLiteral("capture") : QStringLiteral("captures"));
     }
 
     // One capture's text as it stands among the others of the run.
@@ -446,6 +474,48 @@ private:
     bool m_capturing = false;
 };
 
+// The numbered files of an earlier run with the same --output name that this
+// run may leave beside its own (it replaces only the numbers it reaches):
+// named before the first capture, so that nobody mixes the two runs.
+QString earlierRunText(const Settings &settings)
+{
+    const QFileInfo output(settings.output);
+    const QString name = output.fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const bool extension = dot > 0;
+    const QString stem = extension ? name.left(dot) : name, suffix = extension ? name.mid(dot) : QString();
+    const QRegularExpression numbered(QStringLiteral("^%1-([0-9]{3,})%2$")
+                                          .arg(QRegularExpression::escape(stem), QRegularExpression::escape(suffix)));
+    const int width = std::max(3, int(QString::number(settings.repeat).size()));
+    const bool mayStopEarly = settings.repeat == 0 || !settings.until.empty();
+    QStringList left;
+    QDir folder = output.dir();
+    for (const QString &entry : folder.entryList(QDir::Files | QDir::System | QDir::Hidden, QDir::Name)) {
+        const QRegularExpressionMatch m = numbered.match(entry);
+        if (!m.hasMatch())
+            continue;
+        // A run that may stop early is sure to replace its first file only.
+        const qint64 number = m.captured(1).toLongLong();
+        const qint64 reached = mayStopEarly ? 1 : settings.repeat;
+        const bool replaced = number >= 1 && number <= reached
+            && m.captured(1) == QStringLiteral("%1").arg(number, width, 10, QLatin1Char('0'));
+        if (!replaced)
+            left << entry;
+    }
+    if (left.isEmpty())
+        return QString();
+    const qsizetype shown = std::min<qsizetype>(left.size(), 5);
+    QString names = QStringList(left.mid(0, shown)).join(QStringLiteral(", "));
+    if (left.size() > shown)
+        names += QStringLiteral(" and %1 more").arg(left.size() - shown);
+    return QStringLiteral("note: %1 already holds %2 from an earlier run, which this run %3; remove %4 first so that "
+                          "the two runs do not mix.")
+        .arg(folder.path() == QLatin1String(".") ? QStringLiteral("this folder") : folder.path(), names,
+             mayStopEarly ? QStringLiteral("may leave beside its own (it replaces only the numbers it reaches)")
+                          : QStringLiteral("leaves beside its own"),
+             left.size() == 1 ? QStringLiteral("it") : QStringLiteral("them"));
+}
+
 struct WatchOptions {
     QCommandLineOption address{QStringLiteral("address"),
         QStringLiteral("transactions, csv, json: only transactions with one of these 7-bit addresses (0x50,0x68)."),
@@ -469,6 +539,8 @@ QString takeWatchOptions(const QCommandLineParser &parser, const WatchOptions &o
     if (filtering && !formatFilters(settings.format))
         return QStringLiteral("--address, --direction and --problems go with --format transactions, csv or json only.");
     const QString addresses = parser.value(o.address), direction = parser.value(o.direction);
+    if (const QString note = decimalAddressNote(addresses); parser.isSet(o.address) && !note.isEmpty())
+        complain(QStringLiteral("--address %1: %2.").arg(addresses, note));
     QString error;
     const auto filter = filterFromArguments(parser.isSet(o.address) ? &addresses : nullptr,
                                             parser.isSet(o.direction) ? &direction : nullptr, parser.isSet(o.problems), &error);
@@ -479,6 +551,10 @@ QString takeWatchOptions(const QCommandLineParser &parser, const WatchOptions &o
         const auto condition = conditionFromText(text, &error);
         if (!condition)
             return QStringLiteral("--until: %1.").arg(error);
+        if (text.startsWith(QLatin1String("address="))) {
+            if (const QString note = decimalAddressNote(QStringView(text).mid(8)); !note.isEmpty())
+                complain(QStringLiteral("--until %1: %2.").arg(text, note));
+        }
         settings.until.push_back(*condition);
     }
     if (parser.isSet(o.keep)) {
@@ -494,7 +570,7 @@ QString takeWatchOptions(const QCommandLineParser &parser, const WatchOptions &o
 
 int usageError(const QString &text)
 {
-    complain(text + QStringLiteral("\nzelvanor-capture --help lists the options."));
+    complain(text + QStringLiteral(" Run 'zelvanor-capture --help' for the options."));
     return 2;
 }
 
@@ -514,8 +590,10 @@ int main(int argc, char *argv[])
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QString::fromUtf8(Description));
-    const QCommandLineOption helpOption = parser.addHelpOption();
-    const QCommandLineOption versionOption = parser.addVersionOption();
+    // The same two as zelvanor-decode's, without Qt's --help-all.
+    const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this text."));
+    const QCommandLineOption versionOption(QStringLiteral("version"), QStringLiteral("Show the version."));
+    parser.addOptions({helpOption, versionOption});
     const QCommandLineOption portOption(QStringLiteral("port"),
         QStringLiteral("The port: N or COMn (mapped as the window maps COMn), or a device path. Default: the port in Config.ini."),
         QStringLiteral("N|COMn|DEVICE"));
@@ -545,12 +623,30 @@ int main(int argc, char *argv[])
     parser.addOptions({watchOptions.address, watchOptions.direction, watchOptions.problems, watchOptions.until,
                        watchOptions.keep});
 
-    if (!parser.parse(QCoreApplication::arguments()))
+    if (!parser.parse(QCoreApplication::arguments())) {
+        const QStringList unknown = parser.unknownOptionNames();
+        if (!unknown.isEmpty()) {
+            return usageError(unknownOptionText(unknown.first(),
+                                                {helpOption, versionOption, portOption, startOption, outputOption,
+                                                 formatOption, busRateOption, repeatOption, intervalOption, listOption,
+                                                 devicesOption, watchOptions.address, watchOptions.direction,
+                                                 watchOptions.problems, watchOptions.until, watchOptions.keep}));
+        }
         return usageError(parser.errorText());
-    if (parser.isSet(helpOption))
-        parser.showHelp(0);
+    }
+    if (parser.isSet(helpOption)) {
+        // The usage line names the tool, not the path it was started by, and
+        // the exit status closes the text, as zelvanor-decode's does.
+        QString text = parser.helpText();
+        text.replace(0, text.indexOf(QLatin1Char('\n')), QStringLiteral("Usage: zelvanor-capture [options]\n"));
+        if (const int err = writeOut((text + QLatin1String(ExitStatus)).toUtf8())) {
+            complain(QStringLiteral("cannot write to standard output: %1.").arg(QString::fromLocal8Bit(std::strerror(err))));
+            return 2;
+        }
+        return 0;
+    }
     if (parser.isSet(versionOption))
-        parser.showVersion();
+        return writeOut(QByteArrayLiteral("zelvanor-capture " ZELVANOR_VERSION "\n")) == 0 ? 0 : 2;
     if (!parser.positionalArguments().isEmpty())
         return usageError(QStringLiteral("unexpected argument '%1'.").arg(parser.positionalArguments().constFirst()));
 
@@ -601,6 +697,12 @@ int main(int argc, char *argv[])
         settings.repeat = 0;
     if (settings.format == OutputFormat::Vcd && settings.repeat != 1)
         return usageError(QStringLiteral("a VCD holds one capture: use --until with another format, or save the captures with --output and convert each one."));
+    if (parser.isSet(devicesOption)) {
+        if (const QString problem = unreadableFileText(parser.value(devicesOption)); !problem.isEmpty()) {
+            return usageError(QStringLiteral("cannot read the address book %1: %2. Give a readable file with --devices.")
+                                  .arg(parser.value(devicesOption), problem));
+        }
+    }
     {
         LoadedBook loaded = loadAddressBook(parser.value(devicesOption), parser.isSet(devicesOption),
                                             devicesPathFor(QCoreApplication::applicationFilePath()));
@@ -618,6 +720,10 @@ int main(int argc, char *argv[])
         if (const QString problem = outputProblem(first); !problem.isEmpty()) {
             complain(problem + QStringLiteral("\nNothing was sent to the board."));
             return 2;
+        }
+        if (settings.repeat != 1) {
+            if (const QString note = earlierRunText(settings); !note.isEmpty())
+                complain(note);
         }
     }
 
@@ -641,7 +747,7 @@ int main(int argc, char *argv[])
         }
     } else if (const IoError e = readConfigFile(configPath, number)) {
         complain(QStringLiteral("cannot read the port from %1: %2.\nName the port with --port, or write the file: printf '1\\r\\n' > %1")
-                     .arg(configPath, e.message()));
+                     .arg(configPath, fileProblemText(configPath, e)));
         return 2;
     }
 

@@ -7,7 +7,9 @@
 
 #include "analysis/devices.h"
 #include "analysis/dump.h"
+#include "analysis/filter.h"
 #include "analysis/formats.h"
+#include "app/clitext.h"
 #include "link/acquisition.h"
 
 #include <QByteArray>
@@ -79,10 +81,17 @@ constexpr char ExitStatus[] =
     "2 when a file or the --devices file cannot be read, the output cannot be\n"
     "written or the arguments are wrong.\n";
 
+// "zelvanor-decode: <text>" on standard error, names from files made
+// harmless to the terminal.
+void say(const QString &text)
+{
+    std::fprintf(stderr, "%s: %s\n", Name, zel::terminalSafe(text).toLocal8Bit().constData());
+}
+
 // Prints "zelvanor-decode: <cause>: <fix>" on standard error; returns 2.
 int fail(const QString &message)
 {
-    std::fprintf(stderr, "%s: %s\n", Name, message.toLocal8Bit().constData());
+    say(message);
     return 2;
 }
 
@@ -148,6 +157,8 @@ QString takeFilter(const QCommandLineParser &parser, const QCommandLineOption &a
     if (!zel::formatFilters(format))
         return QStringLiteral("--address, --direction and --problems go with --format transactions, csv or json only.");
     const QString addresses = parser.value(address), way = parser.value(direction);
+    if (const QString note = zel::decimalAddressNote(addresses); parser.isSet(address) && !note.isEmpty())
+        say(QStringLiteral("--address %1: %2.").arg(addresses, note));
     QString error;
     const auto f = zel::filterFromArguments(parser.isSet(address) ? &addresses : nullptr,
                                             parser.isSet(direction) ? &way : nullptr, parser.isSet(problems), &error);
@@ -161,10 +172,14 @@ QString takeFilter(const QCommandLineParser &parser, const QCommandLineOption &a
 // message, when the file named by --devices cannot be read.
 std::optional<zel::AddressBook> readDeviceBook(const QString &named, bool isNamed)
 {
+    if (const QString problem = isNamed ? zel::unreadableFileText(named) : QString(); !problem.isEmpty()) {
+        fail(QStringLiteral("cannot read the address book %1: %2. Give a readable file with --devices.").arg(named, problem));
+        return std::nullopt;
+    }
     zel::LoadedBook loaded =
         zel::loadAddressBook(named, isNamed, zel::devicesPathFor(QCoreApplication::applicationFilePath()));
     for (const QString &warning : loaded.warnings)
-        std::fprintf(stderr, "%s: %s\n", Name, warning.toLocal8Bit().constData());
+        say(warning);
     if (!loaded.error.isEmpty()) {
         fail(loaded.error);
         return std::nullopt;
@@ -216,11 +231,9 @@ int main(int argc, char **argv)
 
     if (!parser.parse(arguments)) {
         const QStringList unknown = parser.unknownOptionNames();
-        if (!unknown.isEmpty()) {
-            const QString &name = unknown.first();
-            return failArguments(QStringLiteral("unknown option '%1%2'.")
-                                     .arg(name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--"), name));
-        }
+        if (!unknown.isEmpty())
+            return failArguments(zel::unknownOptionText(
+                unknown.first(), {help, version, format, listing, all, busRate, address, direction, problems, devices}));
         return failArguments(parser.errorText());
     }
     if (parser.isSet(help)) {
@@ -306,9 +319,10 @@ int main(int argc, char **argv)
             }
         }
         if (err != 0) {
-            return fail(QStringLiteral("cannot read %1: %2")
+            return fail(QStringLiteral("cannot read %1: %2.")
                             .arg(fromStdin ? QStringLiteral("standard input") : path,
-                                 QString::fromLocal8Bit(std::strerror(err))));
+                                 fromStdin ? QString::fromLocal8Bit(std::strerror(err))
+                                           : zel::fileProblemText(path, zel::IoError::fromErrno(err, path))));
         }
         if (zel::dump::checksum(bytes) != bytes[zel::dump::Checksum])
             status = 1;
@@ -325,7 +339,8 @@ int main(int argc, char **argv)
     }
     // Nothing is written before every file has been read: a file that
     // cannot be read leaves no half of the output behind.
+    // The states carry the address book's names as written there.
     if (deviceStates)
-        output = deviceSession->renderStates();
+        output = zel::terminalSafe(QString::fromUtf8(deviceSession->renderStates())).toUtf8();
     return writeOrFail(output, status);
 }

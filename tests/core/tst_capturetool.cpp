@@ -170,6 +170,8 @@ private Q_SLOTS:
     void portFailures();
     void outputFailures_data();
     void outputFailures();
+    void outputFolderRemovedDuringRun();
+    void secondBoardRefused();
     void badArguments_data();
     void badArguments();
     void listPorts();
@@ -399,27 +401,49 @@ void tst_CaptureTool::until_data()
     QTest::addColumn<int>("captures");
     QTest::addColumn<QStringList>("files"); // in the work folder after the run
     QTest::addColumn<QByteArray>("err");    // how standard error begins
+    QTest::addColumn<QStringList>("earlier"); // files of an earlier run, there before this one
 
     const QStringList take{"--output", "%W/take.bin", "--format", "transactions"};
     QTest::newRow("a Nack every fifth reply")
         << QStringList{"--nack-every", "5"} << QStringList{"--repeat", "0", "--until", "nack"} + take << 0 << 5
-        << QStringList{"take-001.bin", "take-002.bin", "take-003.bin", "take-004.bin", "take-005.bin"} << QByteArray();
+        << QStringList{"take-001.bin", "take-002.bin", "take-003.bin", "take-004.bin", "take-005.bin"} << QByteArray()
+        << QStringList();
     // Without --repeat the run goes on until the match.
     QTest::newRow("any of several, replies in turn")
         << QStringList{"--scenario", "temperature", "--scenario", "temperature", "--scenario", "eeprom"}
         << QStringList{"--until", "address=0x50", "--until", "buffer-full"} + take << 0 << 3
-        << QStringList{"take-001.bin", "take-002.bin", "take-003.bin"} << QByteArray();
+        << QStringList{"take-001.bin", "take-002.bin", "take-003.bin"} << QByteArray() << QStringList();
     QTest::newRow("no match within --repeat")
         << QStringList() << QStringList{"--repeat", "2", "--until", "crc-error"} + take << 1 << 2
-        << QStringList{"take-001.bin", "take-002.bin"} << QByteArray();
+        << QStringList{"take-001.bin", "take-002.bin"}
+        << QByteArray("zelvanor-capture: no capture matched --until crc-error (2 captures taken).\n") << QStringList();
+    QTest::newRow("no match of two conditions")
+        << QStringList() << QStringList{"--repeat", "2", "--until", "crc-error", "--until", "address=0x11"} + take << 1 << 2
+        << QStringList{"take-001.bin", "take-002.bin"}
+        << QByteArray("zelvanor-capture: no capture matched --until crc-error or --until address=0x11 (2 captures taken).\n")
+        << QStringList();
     QTest::newRow("--keep the last two")
         << QStringList{"--nack-every", "4"} << QStringList{"--until", "nack", "--keep", "2"} + take << 0 << 4
-        << QStringList{"take-003.bin", "take-004.bin"} << QByteArray();
+        << QStringList{"take-003.bin", "take-004.bin"} << QByteArray() << QStringList();
+    // A bare number is decimal: said, since every output shows hexadecimal.
+    QTest::newRow("decimal address")
+        << QStringList() << QStringList{"--until", "address=80"} + take << 0 << 1 << QStringList{"take-001.bin"}
+        << QByteArray("zelvanor-capture: --until address=80: address 80 = 0x50 (a number without 0x is decimal).\n")
+        << QStringList();
+    // A run that may stop at its first capture names what an earlier run
+    // left, before it starts: 001 is replaced, the rest would stay.
+    QTest::newRow("an earlier run's files")
+        << QStringList() << QStringList{"--until", "address=0x50"} + take << 0 << 1
+        << QStringList{"take-001.bin", "take-002.bin", "take-003.bin", "take.bin"}
+        << QByteArray("zelvanor-capture: note: %W already holds take-002.bin, take-003.bin from an earlier run, which "
+                      "this run may leave beside its own (it replaces only the numbers it reaches); remove them first "
+                      "so that the two runs do not mix.\n")
+        << QStringList{"take-001.bin", "take-002.bin", "take-003.bin", "take.bin"};
     // The capture that matched says what was wrong with its reply.
     QTest::newRow("checksum, csv with identity")
         << QStringList{"--bad-checksum"}
         << QStringList{"--until", "crc-error", "--format", "csv"} << 0 << 1 << QStringList()
-        << QByteArray("zelvanor-capture: capture 1: the reply of 1026 bytes on COM1 (");
+        << QByteArray("zelvanor-capture: capture 1: the reply of 1026 bytes on COM1 (") << QStringList();
 }
 
 // Runs until a capture matches: it is printed and saved as the others, and
@@ -432,10 +456,14 @@ void tst_CaptureTool::until()
     QFETCH(int, captures);
     QFETCH(QStringList, files);
     QFETCH(QByteArray, err);
+    QFETCH(QStringList, earlier);
 
+    for (const QString &name : earlier)
+        writeFile(m_work.filePath(name), "an earlier run");
     QVERIFY(startBoard(boardOptions));
     for (QString &a : args)
         a.replace(QStringLiteral("%W"), m_work.path());
+    err.replace("%W", QFile::encodeName(m_work.path()));
     const Run r = runTool(args);
     if (err.isEmpty())
         QCOMPARE(r.err, QByteArray());
@@ -451,7 +479,8 @@ void tst_CaptureTool::until()
     QVERIFY(!plain.startsWith("captures out of order"));
     if (!files.isEmpty()) {
         // The last file holds the capture the run ended on, whole.
-        const QByteArray last = fileContent(m_work.filePath(files.last()));
+        const QString lastName = QStringLiteral("take-%1.bin").arg(captures, 3, 10, QLatin1Char('0'));
+        const QByteArray last = fileContent(m_work.filePath(lastName));
         QCOMPARE(last.size(), qsizetype(dump::Size));
         QVERIFY(plain.endsWith(rendered(format, last)));
     }
@@ -620,14 +649,14 @@ void tst_CaptureTool::portFailures_data()
                                     << "/dev/null: not a serial device (Inappropriate ioctl for device).\n"
                                     << "Name a serial device with --port; zelvanor-capture --list-ports shows those present.\n";
     QTest::newRow("no Config.ini") << QStringList() << QString() << QByteArray()
-                                   << "cannot read the port from %H/Config.ini: File not found.\n"
+                                   << "cannot read the port from %H/Config.ini: file not found.\n"
                                    << "Name the port with --port, or write the file: printf '1\\r\\n' > %H/Config.ini\n";
     QTest::newRow("Config.ini without a number") << QStringList() << QString() << QByteArray("COM1\r\n")
-                                                 << "cannot read the port from %H/Config.ini: Invalid numeric input.\n"
+                                                 << "cannot read the port from %H/Config.ini: invalid numeric input.\n"
                                                  << "Name the port with --port, or write the file: printf '1\\r\\n' > %H/Config.ini\n";
     // A pipe without a writer once held the tool in open(), deaf to Ctrl+C.
     QTest::newRow("Config.ini a named pipe") << QStringList() << QString() << QByteArray("<fifo>")
-                                             << "cannot read the port from %H/Config.ini: File access denied.\n"
+                                             << "cannot read the port from %H/Config.ini: it is not a regular file (a device, a named pipe or a socket).\n"
                                              << "Name the port with --port, or write the file: printf '1\\r\\n' > %H/Config.ini\n";
 }
 
@@ -684,13 +713,14 @@ void tst_CaptureTool::outputFailures_data()
     // A save that cannot happen is found before the board is asked.
     const QString notSent = QStringLiteral("\nNothing was sent to the board.\n");
     QTest::newRow("no such folder") << "%W/none/capture.bin" << QString()
-                                    << "zelvanor-capture: cannot save the capture to %W/none/capture.bin: Invalid filename.\n"
-                                       "Create the folder, or choose another name with --output." + notSent
+                                    << "zelvanor-capture: cannot save the capture to %W/none/capture.bin: the folder "
+                                       "%W/none does not exist; create the folder, or choose another name with --output."
+                                           + notSent
                                     << false;
     QTest::newRow("numbered, no such folder")
         << "%W/none/capture.bin --repeat 2" << QString()
-        << "zelvanor-capture: cannot save the capture to %W/none/capture-001.bin: Invalid filename.\n"
-           "Create the folder, or choose another name with --output." + notSent
+        << "zelvanor-capture: cannot save the capture to %W/none/capture-001.bin: the folder %W/none does not exist; "
+           "create the folder, or choose another name with --output." + notSent
         << false;
     // The board would take the saved bytes as commands.
     QTest::newRow("the tool's own port")
@@ -736,12 +766,58 @@ void tst_CaptureTool::outputFailures()
     QCOMPARE(m_board.commandsReceived(), sent ? QList<uint8_t>{CmdGetI2C} : QList<uint8_t>());
 }
 
+// The folder of --output goes away between two captures: the second was
+// printed but cannot be saved, and the message says both.
+void tst_CaptureTool::outputFolderRemovedDuringRun()
+{
+    QVERIFY(startBoard());
+    const QString folder = m_work.filePath(QStringLiteral("run"));
+    QVERIFY(QDir().mkpath(folder));
+    QProcess p;
+    startTool(p, {"--repeat", "2", "--interval", "1", "--output", folder + QStringLiteral("/take.bin")});
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(folder + QStringLiteral("/take-001.bin")), 10000);
+    QVERIFY(QDir(folder).removeRecursively());
+    const Run r = finished(p);
+    QCOMPARE(r.exitCode, 2);
+    QCOMPARE(QString::fromLocal8Bit(r.err),
+             QStringLiteral("zelvanor-capture: capture 2 went to standard output but was not saved: cannot save the "
+                            "capture to %1/take-002.bin: the folder %1 does not exist; create the folder, or choose "
+                            "another name with --output.\n").arg(folder));
+    int numbered = 0;
+    withoutIdentity(r.out, OutputFormat::Text, &numbered);
+    QCOMPARE(numbered, 2);
+}
+
+// A second simulated board for the same port would take it over from the
+// first one's user: it refuses and names the first.
+void tst_CaptureTool::secondBoardRefused()
+{
+    QVERIFY(startBoard());
+    const QString first = QFile::symLinkTarget(com1());
+    QProcess second;
+    second.start(SimBoard::program(), {QStringLiteral("--link"), com1()});
+    const Run r = finished(second);
+    QCOMPARE(r.exitCode, 2);
+    QCOMPARE(r.out, QByteArray());
+    const QRegularExpression refusal(QStringLiteral("^zelvanor-sim: %1 is published by another zelvanor-sim "
+                                                    "\\(process [0-9]+\\); stop that one first, or publish this one "
+                                                    "elsewhere with --port or --link\n$")
+                                         .arg(QRegularExpression::escape(com1())));
+    QVERIFY2(refusal.match(QString::fromLocal8Bit(r.err)).hasMatch(), r.err.constData());
+    QCOMPARE(QFile::symLinkTarget(com1()), first);
+    // The first board still answers on it.
+    const Run capture = runTool({});
+    QCOMPARE(capture.exitCode, 0);
+}
+
 void tst_CaptureTool::badArguments_data()
 {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("unknown option") << QStringList{"--ports"} << "Unknown option 'ports'.";
+    QTest::newRow("unknown option") << QStringList{"--ports"} << "unknown option '--ports': did you mean --port?";
+    QTest::newRow("misspelt option") << QStringList{"--reapeat", "3"} << "unknown option '--reapeat': did you mean --repeat?";
+    QTest::newRow("unknown option, nothing near") << QStringList{"--colour"} << "unknown option '--colour'.";
     QTest::newRow("argument") << QStringList{"capture.bin"} << "unexpected argument 'capture.bin'.";
     QTest::newRow("unknown format") << QStringList{"--format", "xml"}
                                     << "no format 'xml': choose text, transactions, csv, json or vcd.";
@@ -778,7 +854,13 @@ void tst_CaptureTool::badArguments_data()
                                << "a VCD holds one capture: use --until with another format, or save the captures with --output and convert each one.";
     QTest::newRow("address book missing")
         << QStringList{"--devices", "/none-Devices.ini"}
-        << "cannot read the address book /none-Devices.ini: File not found. Give a readable file with --devices.";
+        << "cannot read the address book /none-Devices.ini: file not found. Give a readable file with --devices.";
+    QTest::newRow("address book that is a folder")
+        << QStringList{"--devices", "/"} << "cannot read the address book /: it is a folder. Give a readable file with --devices.";
+    QTest::newRow("0x twice") << QStringList{"--until", "address=0x0x23"}
+                              << "--until: 'address=0x0x23' names no 7-bit address: give address=0x00 to address=0x7F.";
+    QTest::newRow("sign after 0x") << QStringList{"--format", "csv", "--address", "0x+24"}
+                                   << "--address: '0x+24' is not a 7-bit address: give 0x00 to 0x7F (or 0 to 127), several separated by commas, for example 0x50,0x68.";
 }
 
 void tst_CaptureTool::badArguments()
@@ -791,7 +873,7 @@ void tst_CaptureTool::badArguments()
     QCOMPARE(r.exitCode, 2);
     QCOMPARE(r.out, QByteArray());
     QCOMPARE(QString::fromLocal8Bit(r.err),
-             QStringLiteral("zelvanor-capture: ") + message + QStringLiteral("\nzelvanor-capture --help lists the options.\n"));
+             QStringLiteral("zelvanor-capture: ") + message + QStringLiteral(" Run 'zelvanor-capture --help' for the options.\n"));
     QCOMPARE(m_board.commandsReceived(), QList<uint8_t>());
 }
 
@@ -869,6 +951,19 @@ void tst_CaptureTool::helpAndVersion()
     QCOMPARE(help.exitCode, 0);
     QVERIFY2(help.out.contains("--list-ports"), help.out.constData());
     QCOMPARE(help.err, QByteArray());
+    // In zelvanor-decode's style: the tool's name, the options, the exit
+    // status last; no paragraph line cut short in the middle.
+    QVERIFY(help.out.startsWith("Usage: zelvanor-capture [options]\n\n"));
+    QVERIFY(help.out.contains("  -h, --help                Show this text.\n"));
+    QVERIFY(!help.out.contains("--help-all"));
+    QVERIFY(help.out.endsWith("the fix.\n"));
+    const QList<QByteArray> lines = help.out.split('\n');
+    for (qsizetype k = 0; k + 1 < lines.size(); ++k) {
+        const bool paragraph = !lines.at(k).isEmpty() && !lines.at(k).startsWith(' ') && !lines.at(k + 1).isEmpty()
+            && !lines.at(k + 1).startsWith(' ');
+        if (paragraph && lines.at(k).size() + 1 + lines.at(k + 1).indexOf(' ') <= 60)
+            QFAIL(qPrintable(QStringLiteral("a short line before a paragraph's next: '%1'").arg(QString::fromUtf8(lines.at(k)))));
+    }
 
     const Run version = runTool({QStringLiteral("--version")});
     QCOMPARE(version.exitCode, 0);

@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <unistd.h>
+
 namespace {
 
 const QString Data = QStringLiteral(ZELVANOR_SOURCE_DIR "/tests/data/analysis/");
@@ -163,7 +165,7 @@ void tst_DecodeTool::formats_data()
     QTest::newRow("csv, reads") << Formats + "bus-mix.bin" << QStringList{"--format", "csv", "--direction", "read"}
                                 << "csv" << false << 1;
     QTest::newRow("json, several addresses, all")
-        << Formats + "bus-mix.bin" << QStringList{"--format", "json", "--all", "--address", "0x51,82"} << "json" << true << 1;
+        << Formats + "bus-mix.bin" << QStringList{"--format", "json", "--all", "--address", "0x51,0x52"} << "json" << true << 1;
 }
 
 // Every format reaches the renderer that the window and the other tools
@@ -244,10 +246,17 @@ void tst_DecodeTool::failures_data()
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("message"); // %D: the temporary directory; "zelvanor-decode: " comes first
 
-    QTest::newRow("missing file") << QStringList{"%D/none.bin"} << "cannot read %D/none.bin: No such file or directory";
-    QTest::newRow("directory") << QStringList{"%D"} << "cannot read %D: Is a directory";
+    QTest::newRow("missing file") << QStringList{"%D/none.bin"} << "cannot read %D/none.bin: file not found.";
+    QTest::newRow("missing folder") << QStringList{"%D/none/a.bin"}
+                                    << "cannot read %D/none/a.bin: the folder %D/none does not exist.";
+    QTest::newRow("directory") << QStringList{"%D"} << "cannot read %D: it is a folder.";
+    QTest::newRow("link loop") << QStringList{"%D/loop"}
+                               << "cannot read %D/loop: it is a loop of symbolic links (a link that leads back to itself).";
     const QString help = QStringLiteral(" Run 'zelvanor-decode --help' for the options.");
-    QTest::newRow("unknown option") << QStringList{"--list", "%D/a"} << "unknown option '--list'." + help;
+    QTest::newRow("unknown option") << QStringList{"--list", "%D/a"} << "unknown option '--list': did you mean --listing?" + help;
+    QTest::newRow("misspelt option") << QStringList{"--formta", "csv", "%D/a"}
+                                     << "unknown option '--formta': did you mean --format?" + help;
+    QTest::newRow("unknown option, nothing near") << QStringList{"--repeat", "%D/a"} << "unknown option '--repeat'." + help;
     QTest::newRow("unknown short option") << QStringList{"-l", "%D/a"} << "unknown option '-l'." + help;
     QTest::newRow("format without a name") << QStringList{"%D/a", "--format"}
                                            << "Missing value after '--format'." + help;
@@ -270,6 +279,12 @@ void tst_DecodeTool::failures_data()
     QTest::newRow("all without csv or json") << QStringList{"--all", "%D/a"} << "--all goes with --format csv or json only.";
     QTest::newRow("filter on text") << QStringList{"--direction", "read", "%D/a"}
                                     << "--address, --direction and --problems go with --format transactions, csv or json only.";
+    QTest::newRow("0x twice") << QStringList{"--format", "csv", "--address", "0x0x23", "%D/a"}
+                              << "--address: '0x0x23' is not a 7-bit address: give 0x00 to 0x7F (or 0 to 127), several separated by commas, for example 0x50,0x68.";
+    // Said, then the run goes on to its own end.
+    QTest::newRow("decimal address") << QStringList{"--format", "csv", "--address", "80,0x68,7", "%D/a"}
+                                     << "--address 80,0x68,7: address 80 = 0x50 (a number without 0x is decimal).\n"
+                                        "zelvanor-decode: cannot read %D/a: file not found.";
     QTest::newRow("address list with a gap") << QStringList{"--format", "csv", "--address", "0x50,", "%D/a"}
                                              << "--address: '' is not a 7-bit address: give 0x00 to 0x7F (or 0 to 127), several separated by commas, for example 0x50,0x68.";
     QTest::newRow("no file") << QStringList{"--listing"}
@@ -281,10 +296,14 @@ void tst_DecodeTool::failures_data()
                                           << "standard input (-) given more than once: it holds one capture.";
     QTest::newRow("address book missing")
         << QStringList{"--format", "devices", "--devices", "%D/Devices.ini", "%D/a"}
-        << "cannot read the address book %D/Devices.ini: File not found. Give a readable file with --devices.";
+        << "cannot read the address book %D/Devices.ini: file not found. Give a readable file with --devices.";
     QTest::newRow("address book that is a folder")
         << QStringList{"--format", "transactions", "--devices", "%D", "%D/a"}
-        << "cannot read the address book %D: File access denied. Give a readable file with --devices.";
+        << "cannot read the address book %D: it is a folder. Give a readable file with --devices.";
+    QTest::newRow("address book that is a link loop")
+        << QStringList{"--format", "json", "--devices", "%D/loop", "%D/a"}
+        << "cannot read the address book %D/loop: it is a loop of symbolic links (a link that leads back to itself). "
+           "Give a readable file with --devices.";
     QTest::newRow("address book without use") << QStringList{"--format", "csv", "--devices", "%D/Devices.ini", "%D/a"}
                                               << "--devices goes with --format transactions, json or devices only.";
 }
@@ -296,6 +315,7 @@ void tst_DecodeTool::failures()
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
+    QVERIFY(::symlink("loop", QFile::encodeName(dir.filePath(QStringLiteral("loop"))).constData()) == 0);
     for (QString &a : args)
         a.replace(QStringLiteral("%D"), dir.path());
     const Run r = runTool(args);
@@ -353,6 +373,18 @@ void tst_DecodeTool::deviceSession()
     QCOMPARE(QString::fromUtf8(r.out).split(QLatin1Char('\n')).mid(3, 3),
              (QStringList{"", "#1  0x50 R 6C 6C Nack  Stop  = EEPROM read 2 bytes at 0x0012: 6C 6C",
                           "#2  0x48 R 1A 00 Nack  Stop  = temperature 26.0 °C"}));
+
+    // A name or a wrong line holding a NUL or an escape sequence reaches
+    // the terminal as text, whole: neither clears the screen nor cuts the
+    // message.
+    write(QStringLiteral("Devices.ini"), QByteArray("0x68 ds1307 Zegar\x1b[2J\0!\n0x48 lm\x1b]0;x\x07 Czujnik\n", 46));
+    r = runTool({"--format", "devices", "--devices", book, dir.filePath("2.bin")});
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(QString::fromUtf8(r.err),
+             QStringLiteral("zelvanor-decode: %1 line 2: unknown kind 'lm\\x1B]0;x\\x07': use one of %2; the line is "
+                            "left out, the others apply.\n").arg(book, zel::deviceKindNames()));
+    QVERIFY2(r.out.contains("0x68 ds1307 Zegar\\x1B[2J\\x00!\n"), r.out.constData());
+    QVERIFY(!r.out.contains('\x1b') && !r.out.contains('\0'));
 }
 
 void tst_DecodeTool::outputCannotBeWritten()

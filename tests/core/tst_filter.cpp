@@ -132,6 +132,12 @@ void tst_Filter::argumentsRefused_data()
     QTest::newRow("unknown condition") << QStringLiteral("ack") << true;
     QTest::newRow("condition address missing") << QStringLiteral("address=") << true;
     QTest::newRow("condition address too large") << QStringLiteral("address=0x80") << true;
+    QTest::newRow("0x twice") << QStringLiteral("0x0x23") << false;
+    QTest::newRow("sign after 0x") << QStringLiteral("0x+24") << false;
+    QTest::newRow("sign after 0x, condition") << QStringLiteral("address=0x+24") << true;
+    QTest::newRow("0x twice, condition") << QStringLiteral("address=0x0x23") << true;
+    QTest::newRow("0x alone") << QStringLiteral("0x") << false;
+    QTest::newRow("blank inside") << QStringLiteral("0x 5") << false;
 }
 
 void tst_Filter::argumentsRefused()

@@ -7,10 +7,12 @@
 #include "fakeport.h"
 #include "link/serialport.h"
 #include "settings/unit2.h"
+#include "testfiles.h"
 #include "toolrig.h"
 #include "unprivileged.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -23,12 +25,14 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 using zel::Acquisition;
+using zel::test::writeFileOk;
 
 namespace {
 
@@ -114,6 +118,8 @@ private Q_SLOTS:
     void floodDuringAndBetweenAcquisitions();
     void portHeldByAnotherProgram_data();
     void portHeldByAnotherProgram();
+    void boardStartedAfterTheTool_data();
+    void boardStartedAfterTheTool();
 };
 
 void tst_BoardFaults::unpluggedMidReply_data()
@@ -349,10 +355,14 @@ void tst_BoardFaults::portHeldByAnotherProgram()
     zel::SerialPort layer;
     QProcess other;
     int exclusive = -1;
+    // flock(1) runs its command as a child that outlives a killed flock:
+    // both go with their process group.
+    other.setChildProcessModifier([] { ::setpgid(0, 0); });
     const auto release = qScopeGuard([&] {
         if (exclusive >= 0)
             ::close(exclusive);
-        other.kill();
+        if (other.processId() > 0)
+            ::kill(-pid_t(other.processId()), SIGKILL);
         other.waitForFinished();
     });
     if (holder == QLatin1String("layer")) {
@@ -383,15 +393,66 @@ void tst_BoardFaults::portHeldByAnotherProgram()
     QVERIFY(!box.mainWindowShown);
     QVERIFY(!form.Link.isOpen());
 
-    // The tool goes on without a port: nothing reaches the board, the
-    // acquisition decodes an empty capture, and no further message comes.
-    QSignalSpy ended(&form.Acquisition, &Acquisition::captureEnded);
+    // The tool goes on without a port: each command tries it again, says
+    // once more that it is held, and nothing reaches the board.
     form.findChild<QPushButton *>(QStringLiteral("Button2"))->click();
+    QCOMPARE(driver.boxes.size(), 2);
     form.findChild<QPushButton *>(QStringLiteral("Button1"))->click();
-    QVERIFY(ended.wait(3000));
-    QCOMPARE(form.Acquisition.CaptureCount, 0u);
+    QCOMPARE(driver.boxes.size(), 3);
+    for (const ModalDriver::Box &b : driver.boxes)
+        QCOMPARE(b.text, portText(1));
+    QCOMPARE(form.Acquisition.phase(), Acquisition::Phase::Idle);
+    QTest::qWait(300);
     QVERIFY(board.commandsReceived().isEmpty());
-    QCOMPARE(driver.boxes.size(), 1);
+    QVERIFY(!form.Link.isOpen());
+}
+
+void tst_BoardFaults::boardStartedAfterTheTool_data()
+{
+    QTest::addColumn<QString>("back"); // how the tool meets the board
+    QTest::newRow("Get I2C") << "get";
+    QTest::newRow("OK with the same port") << "same port";
+}
+
+// A board started (or plugged in) after the tool: the first command after
+// it came finds it, without a restart.
+void tst_BoardFaults::boardStartedAfterTheTool()
+{
+    QFETCH(QString, back);
+
+    ToolRig rig;
+    const QString replay = rig.dir.filePath(QStringLiteral("reply.bin"));
+    QVERIFY(writeFileOk(replay, exampleDump()));
+    QVERIFY(writeFileOk(rig.dir.filePath(QStringLiteral("Config.ini")), "1\r\n"));
+    // The ports folder, where the board will publish COM1, keeps the tool
+    // from taking /dev/ttyS0 for it meanwhile.
+    QVERIFY(QDir(rig.dir.path()).mkpath(QStringLiteral("ports")));
+    rig.form = std::make_unique<TForm1>(rig.dir.filePath(QStringLiteral("zelvanor")));
+    rig.form->show();
+    QCOMPARE(rig.driver.boxes.size(), 1);
+    QVERIFY(!rig.form->Link.isOpen());
+
+    // Still no board: the command says so again and goes nowhere.
+    rig.getI2C();
+    QCOMPARE(rig.driver.boxes.size(), 2);
+    for (const ModalDriver::Box &box : rig.driver.boxes)
+        QCOMPARE(box.text, portText(1));
+    QCOMPARE(rig.acq().phase(), Acquisition::Phase::Idle);
+
+    QVERIFY2(rig.board.start(rig.dir.filePath(QStringLiteral("ports/COM1")), {"--replay", replay}),
+             qPrintable(rig.board.errorString()));
+    if (back == QLatin1String("same port")) {
+        chooseInSettings(rig, 0);
+        QVERIFY(rig.form->Link.isOpen());
+    }
+    rig.getI2C();
+    QVERIFY(rig.waitForEnd());
+    QCOMPARE(rig.captured(), exampleDump());
+    QCOMPARE(rig.events(), decodeOf(rig.acq()).events);
+    QCOMPARE(rig.events().value(1), QStringLiteral("I2C &HA0 Ack"));
+    QCOMPARE(rig.text("Label2"), QStringLiteral("CRC Ok"));
+    QCOMPARE(rig.board.commandsReceived(), QList<uint8_t>{zel::CmdGetI2C});
+    QCOMPARE(rig.driver.boxes.size(), 2);
 }
 
 QTEST_MAIN(tst_BoardFaults)

@@ -106,15 +106,29 @@ void tst_Settings::opensWithPortFromFile()
 
 void tst_Settings::okWithoutChangeSavesAndKeepsPort()
 {
-    // COM5 has no device: a reopen would show the port message again.
+    // COM5 has no device yet: OK with the same port tries it again, since
+    // none is open, and shows the port message again.
     Tool tool("  5\r\nrest of the file\r\n");
     tool.start();
     QCOMPARE(tool.driver.boxes.size(), 1);
     tool.openSettings();
     tool.ok();
-    QCOMPARE(tool.driver.boxes.size(), 1);
+    QCOMPARE(tool.driver.boxes.size(), 2);
     QCOMPARE(fileContent(tool.configPath()), QByteArray("5\r\n"));
     QVERIFY(tool.form->FormUstaw->isHidden());
+
+    // Once it is there, OK opens it; with the port open, OK leaves it be.
+    FakePort port5(tool.dir.path(), 5);
+    tool.openSettings();
+    tool.ok();
+    QVERIFY(tool.form->Link.isOpen());
+    QCOMPARE(tool.form->Link.PortName(), QStringLiteral("COM5"));
+    // With the link gone, a reopen would fail with the port message.
+    QFile::remove(tool.dir.filePath(QStringLiteral("ports/COM5")));
+    tool.openSettings();
+    tool.ok();
+    QVERIFY(tool.form->Link.isOpen());
+    QCOMPARE(tool.driver.boxes.size(), 2);
 }
 
 void tst_Settings::okWithChangeReopensAndSaves()

@@ -1,0 +1,193 @@
+// SPDX-License-Identifier: MIT
+// The guide's commands, run verbatim from a checkout as the guide says, with
+// the outputs it shows. A code block is checked when the line before it is
+// "<!-- checked -->": a sh block runs as one script that must succeed
+// without a word on standard error; a block whose first line is "$ COMMAND"
+// shows what COMMAND prints on standard output, the rest of the block.
+#include "simboard.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+
+namespace {
+
+const QString Source = QStringLiteral(ZELVANOR_SOURCE_DIR);
+
+struct Block {
+    int line = 0; // of the opening fence, from 1
+    QString language;
+    QString text; // without the fences
+};
+
+QString readText(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s: %s", qPrintable(path), qPrintable(f.errorString()));
+    return QString::fromUtf8(f.readAll());
+}
+
+// Every fenced block, marked or not; marked tells which were checked.
+QList<Block> blocks(const QString &guide, QList<Block> *marked)
+{
+    QList<Block> all;
+    const QStringList lines = guide.split(QLatin1Char('\n'));
+    for (qsizetype k = 0; k < lines.size(); ++k) {
+        if (!lines.at(k).startsWith(QLatin1String("```")))
+            continue;
+        Block b;
+        b.line = int(k + 1);
+        b.language = lines.at(k).mid(3).trimmed();
+        QStringList body;
+        qsizetype end = k + 1;
+        while (end < lines.size() && !lines.at(end).startsWith(QLatin1String("```")))
+            body << lines.at(end++);
+        b.text = body.join(QLatin1Char('\n')) + QLatin1Char('\n');
+        all << b;
+        if (k > 0 && lines.at(k - 1).trimmed() == QLatin1String("<!-- checked -->"))
+            *marked << b;
+        k = end;
+    }
+    return all;
+}
+
+} // namespace
+
+class tst_Guide : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void commands_data();
+    void commands();
+
+private:
+    struct Run {
+        int exitCode = -1;
+        QByteArray out, err;
+    };
+    Run shell(const QString &script) const;
+    bool copyTool(const char *path, const QString &name) const;
+
+    QTemporaryDir m_checkout;
+    zel::SimBoard m_board;
+};
+
+tst_Guide::Run tst_Guide::shell(const QString &script) const
+{
+    QProcess p;
+    p.setWorkingDirectory(m_checkout.path());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PATH"), m_checkout.filePath(QStringLiteral("bin")) + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
+    p.setProcessEnvironment(env);
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.start(QStringLiteral("sh"), {QStringLiteral("-e"), QStringLiteral("-c"), script});
+    Run r;
+    if (!p.waitForFinished(120000)) {
+        p.kill();
+        p.waitForFinished();
+        r.err = "did not end within 120 s";
+        return r;
+    }
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = p.readAllStandardOutput();
+    r.err = p.readAllStandardError();
+    return r;
+}
+
+// Copied, not linked: the tools find Config.ini, Devices.ini and ports/
+// beside their own file.
+bool tst_Guide::copyTool(const char *path, const QString &name) const
+{
+    const QString copy = m_checkout.filePath(QStringLiteral("build/") + name);
+    return QFile::copy(QString::fromLocal8Bit(path), copy)
+        && QFile::link(copy, m_checkout.filePath(QStringLiteral("bin/") + name));
+}
+
+// A checkout as the guide finds it after scripts/build.sh: the tools in
+// build/ with Config.ini naming COM1, the simulated board published there,
+// the guide's own address book saved as Devices.ini in the checkout, a saved
+// conversation (conversation.bin, capture.bin: the guide's names for one),
+// and the scenario dumps made as the guide makes them.
+void tst_Guide::initTestCase()
+{
+    QVERIFY(m_checkout.isValid());
+    QDir root(m_checkout.path());
+    QVERIFY(root.mkpath(QStringLiteral("build")) && root.mkpath(QStringLiteral("bin")) && root.mkpath(QStringLiteral("tests")));
+    QVERIFY(copyTool(ZELVANOR_DECODE, QStringLiteral("zelvanor-decode")));
+    QVERIFY(copyTool(ZELVANOR_CAPTURE, QStringLiteral("zelvanor-capture")));
+    QVERIFY(copyTool(ZELVANOR_SIM, QStringLiteral("zelvanor-sim")));
+    QVERIFY(QFile::link(Source + QStringLiteral("/tests/data"), root.filePath(QStringLiteral("tests/data"))));
+    QVERIFY(QFile::link(Source + QStringLiteral("/doc"), root.filePath(QStringLiteral("doc"))));
+    for (const char *name : {"conversation.bin", "capture.bin"})
+        QVERIFY(QFile::copy(Source + QStringLiteral("/tests/data/analysis/device-dump.bin"), root.filePath(QLatin1String(name))));
+    {
+        QFile config(root.filePath(QStringLiteral("build/Config.ini")));
+        QVERIFY(config.open(QIODevice::WriteOnly) && config.write("1\r\n") == 3);
+    }
+
+    const QString guide = readText(Source + QStringLiteral("/doc/guide.md"));
+    QList<Block> marked;
+    const QList<Block> all = blocks(guide, &marked);
+    const qsizetype book = guide.indexOf(QLatin1String("### Devices.ini"));
+    QVERIFY(book > 0);
+    const auto example = std::find_if(all.begin(), all.end(), [&](const Block &b) {
+        return b.language == QLatin1String("ini") && guide.indexOf(b.text) > book;
+    });
+    QVERIFY2(example != all.end(), "no ini block under ### Devices.ini");
+    {
+        QFile devices(root.filePath(QStringLiteral("Devices.ini")));
+        QVERIFY(devices.open(QIODevice::WriteOnly) && devices.write(example->text.toUtf8()) > 0);
+    }
+
+    // "build/zelvanor-sim --write-dump eeprom.bin --scenario eeprom and
+    // likewise for the others"
+    for (const char *scenario : {"eeprom", "temperature", "clock"}) {
+        const Run r = shell(QStringLiteral("build/zelvanor-sim --write-dump %1.bin --scenario %1").arg(QLatin1String(scenario)));
+        QVERIFY2(r.exitCode == 0 && r.err.isEmpty(), r.err.constData());
+    }
+    QVERIFY2(m_board.start(root.filePath(QStringLiteral("build/ports/COM1"))), qPrintable(m_board.errorString()));
+}
+
+void tst_Guide::commands_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("text");
+
+    QList<Block> marked;
+    blocks(readText(Source + QStringLiteral("/doc/guide.md")), &marked);
+    for (const Block &b : marked) {
+        const QString first = b.text.section(QLatin1Char('\n'), 0, 0);
+        QTest::addRow("line %d: %s", b.line, qPrintable(first.left(60))) << b.language << b.text;
+    }
+    // A guide that lost its marks would check nothing.
+    QVERIFY(marked.size() >= 10);
+}
+
+void tst_Guide::commands()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, text);
+
+    if (language == QLatin1String("sh")) {
+        const Run r = shell(text);
+        QVERIFY2(r.err.isEmpty(), r.err.constData());
+        QCOMPARE(r.exitCode, 0);
+        return;
+    }
+    QVERIFY2(text.startsWith(QLatin1String("$ ")), "a checked block other than sh shows \"$ COMMAND\" then its output");
+    const qsizetype end = text.indexOf(QLatin1Char('\n'));
+    const Run r = shell(text.mid(2, end - 2));
+    QVERIFY2(r.err.isEmpty(), r.err.constData());
+    // CSV ends its lines with CRLF; the guide shows lines.
+    QCOMPARE(QString::fromUtf8(r.out).remove(QLatin1Char('\r')), text.mid(end + 1));
+}
+
+QTEST_GUILESS_MAIN(tst_Guide)
+#include "tst_guide.moc"
