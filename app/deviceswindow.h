@@ -26,6 +26,11 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    void showAllProblems();
+    void fitToScreen();
+
     zel::DeviceWatch &m_watch;
+    QSize m_laidOut;
+    qint64 m_listedBook = -1; // the bookVersion() the list of all wrong lines shows
     std::unique_ptr<Ui::TFormUrzadzenia> ui;
 };
