@@ -191,6 +191,7 @@ TFormUrzadzenia::TFormUrzadzenia(zel::DeviceWatch &watch, QWidget *parent)
         m_listedBook = -1;
         showAllProblems();
     });
+    connect(ui->Zakladki, &QTabWidget::currentChanged, this, &TFormUrzadzenia::fillPage);
     connect(&m_watch, &zel::DeviceWatch::changed, this, [this] {
         if (isVisible())
             refresh();
@@ -203,6 +204,16 @@ void TFormUrzadzenia::showEvent(QShowEvent *event)
 {
     refresh();
     QWidget::showEvent(event);
+}
+
+void TFormUrzadzenia::fillPage(int index)
+{
+    if (index < 0 || size_t(index) >= m_reports.size())
+        return;
+    QWidget *holder = ui->Zakladki->widget(index);
+    if (!holder || !holder->layout() || holder->layout()->count() > 0)
+        return;
+    holder->layout()->addWidget(devicePage(m_reports[size_t(index)], m_watch.session().captures()));
 }
 
 // Every wrong line, listed only while the user asks for it and built again
@@ -259,13 +270,15 @@ void TFormUrzadzenia::refresh()
 
     // The tab of the device shown stays in front across the rebuild.
     const QString current = ui->Zakladki->count() > 0 ? ui->Zakladki->tabText(ui->Zakladki->currentIndex()) : QString();
-    const std::vector<zel::DeviceReport> reports = m_watch.session().reports();
     ui->Zakladki->setUpdatesEnabled(false);
+    m_reports.clear();
     while (ui->Zakladki->count() > 0) {
         QWidget *page = ui->Zakladki->widget(0);
         ui->Zakladki->removeTab(0);
         delete page;
     }
+    m_reports = m_watch.session().reports();
+    const std::vector<zel::DeviceReport> &reports = m_reports;
     // Nothing shown yet: an EEPROM's grid first, else the first device seen.
     int front = -1, firstSeen = -1, firstEeprom = -1;
     for (const zel::DeviceReport &r : reports) {
@@ -273,7 +286,13 @@ void TFormUrzadzenia::refresh()
         QString title = zel::deviceTitle(zel::DeviceEntry{r.device.address, r.device.kind, cut(name, ShownChars), false});
         if (r.device.guessed)
             title += QStringLiteral(" ?");
-        const int index = ui->Zakladki->addTab(devicePage(r, m_watch.session().captures()), title);
+        // A page is built when its tab comes to the front: a capture
+        // refreshes the window, and a bus of a hundred devices would
+        // otherwise build a hundred pages each time.
+        auto *holder = new QWidget;
+        auto *holderLayout = new QVBoxLayout(holder);
+        holderLayout->setContentsMargins(0, 0, 0, 0);
+        const int index = ui->Zakladki->addTab(holder, title);
         ui->Zakladki->setTabToolTip(index, name.size() > ShownChars ? broken(name) + QLatin1Char('\n') + kindText(r.device)
                                                                    : kindText(r.device));
         if (title == current)
@@ -285,8 +304,10 @@ void TFormUrzadzenia::refresh()
     }
     if (front < 0)
         front = firstEeprom >= 0 ? firstEeprom : std::max(firstSeen, 0);
-    if (ui->Zakladki->count() > 0)
+    if (ui->Zakladki->count() > 0) {
         ui->Zakladki->setCurrentIndex(front);
+        fillPage(front);
+    }
     ui->Zakladki->setUpdatesEnabled(true);
     ui->Zakladki->setVisible(!reports.empty());
     ui->Brak->setVisible(reports.empty());

@@ -295,6 +295,23 @@ void tst_Watch::historyOfAThousandCaptures()
     QCOMPARE(fileContent(folder + QStringLiteral("/index.csv")), index);
     QVERIFY(!QFile::exists(folder + QStringLiteral("/capture-00001.bin")));
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 1000);
+
+    // A link planted at a name the save chooses is refused by that name,
+    // and what it points at stays as it was.
+    const QString planted = rig.dir.filePath(QStringLiteral("planted"));
+    const QString elsewhere = rig.dir.filePath(QStringLiteral("elsewhere.txt"));
+    QVERIFY(QDir().mkdir(planted));
+    zel::test::writeFile(elsewhere, "keep");
+    QVERIFY(QFile::link(elsewhere, planted + QStringLiteral("/capture-00007.bin")));
+    rig.driver.saveAs(planted);
+    save->click();
+    QCOMPARE(rig.driver.boxes.size(), 2); // "a saved history is there" (capture-*.bin): yes
+    QTRY_COMPARE(rig.driver.boxes.size(), 3);
+    const QString refusal = rig.driver.boxes[2].text;
+    QVERIFY2(refusal.startsWith(QStringLiteral("capture-00007.bin: ")) && refusal.contains(QStringLiteral("index.csv nie został zapisany")),
+             qPrintable(refusal));
+    QCOMPARE(fileContent(elsewhere), QByteArray("keep"));
+    QCOMPARE(QDir(planted).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"capture-00007.bin"});
 }
 
 // Beyond its capacity the list loses its first rows as the model says.
