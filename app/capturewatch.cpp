@@ -171,6 +171,13 @@ void CaptureWatch::showFromHistory(int row)
     m_menu.showBytes(m_model.history().at(size_t(row)).bytes);
 }
 
+QString CaptureWatch::notAFolderText(const QString &folder)
+{
+    return tr("%1 jest plikiem, nie folderem: historia zapisuje się jako folder plików. "
+              "Wybierz folder albo nazwę nowego.")
+        .arg(folder);
+}
+
 void CaptureWatch::saveHistoryAsked()
 {
     if (m_saver.running())
@@ -187,9 +194,7 @@ bool CaptureWatch::saveHistoryTo(const QString &folder)
     QWidget *parent = m_window && m_window->isVisible() ? static_cast<QWidget *>(m_window) : &m_form;
     switch (examineHistoryTarget(folder)) {
     case HistoryTarget::NotAFolder:
-        m_form.reportFileProblem(tr("%1 jest plikiem, nie folderem: historia zapisuje się jako folder plików. "
-                                    "Wybierz folder albo nazwę nowego.")
-                                     .arg(folder));
+        m_form.reportFileProblem(notAFolderText(folder));
         return false;
     case HistoryTarget::HoldsHistory:
         if (QMessageBox::question(parent, m_form.ApplicationTitle,
@@ -236,9 +241,7 @@ void CaptureWatch::saveFinished(const HistorySaveResult &result, const QString &
         m_saveText = tr("zapis historii anulowany: nic nie zapisano");
         break;
     case Outcome::NotAFolder:
-        problem = tr("%1 jest plikiem, nie folderem: historia zapisuje się jako folder plików. "
-                     "Wybierz folder albo nazwę nowego.")
-                      .arg(folder);
+        problem = notAFolderText(folder);
         break;
     case Outcome::NotAFile:
         problem = tr("%1: to nie jest zwykły plik (dowiązanie, folder lub urządzenie), więc zapis go nie zastąpi. "

@@ -58,6 +58,7 @@ private:
     void captureLost();
     void saveFinished(const HistorySaveResult &result, const QString &folder);
     void showSaveProgress();
+    static QString notAFolderText(const QString &folder);
     void next();
     void updateText();
     bool startBeforeEach() const;

@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -120,6 +121,15 @@ void filtering()
     figure("filter-full-capture-with-decode", whole, "the same from the raw bytes: events decoded and grouped first");
 }
 
+// Time this thread ran, in ms: on a shared machine the wall clock also
+// counts the turns other programs took.
+double threadMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 // saveHistory into a new folder beside the working directory (the disk,
 // not a memory file system), as "Zapisz historię…" runs it.
 void historySave(const zel::CaptureHistory &history, size_t count)
@@ -158,7 +168,9 @@ void hostileAddressBook()
     const auto [before, beforePeak] = memoryMiB();
     QElapsedTimer t;
     t.start();
+    const double cpuBefore = threadMs();
     zel::DeviceWatch watch(path);
+    const double readCpuMs = threadMs() - cpuBefore;
     const double readMs = double(t.nsecsElapsed()) / 1e6;
     TFormUrzadzenia window(watch);
     t.restart();
@@ -174,8 +186,9 @@ void hostileAddressBook()
         capture.push_back(double(t.nsecsElapsed()) / 1e6);
     }
     const auto [after, peak] = memoryMiB();
-    std::printf("devices-70000-wrong-lines-read: %.1f ms (Devices.ini of %lld bytes parsed, %zu wrong lines kept)\n",
-                readMs, qlonglong(text.size()), watch.bookProblems().size());
+    std::printf("devices-70000-wrong-lines-read: %.1f ms (Devices.ini of %lld bytes read and parsed, %zu wrong lines kept; "
+                "%.1f ms of this thread's processor time)\n",
+                readMs, qlonglong(text.size()), watch.bookProblems().size(), readCpuMs);
     std::printf("devices-70000-wrong-lines-show: %.1f ms (the Urządzenia window shown with it)\n", showMs);
     figure("devices-70000-wrong-lines-capture", capture, "a capture shown in Urządzenia, as after \"Get I2C\"");
     std::printf("devices-70000-wrong-lines-memory: %+.1f MiB (VmRSS after less before, %.1f MiB before; peak %.1f MiB)\n",
