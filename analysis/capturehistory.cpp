@@ -2,17 +2,12 @@
 #include "analysis/capturehistory.h"
 
 #include "analysis/events.h"
-#include "app/filewrite.h"
-#include "settings/conversationfile.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QTimeZone>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <sys/stat.h>
 
 namespace zel {
 
@@ -123,28 +118,19 @@ QString historyFileName(qint64 number, int width)
     return QStringLiteral("capture-%1.bin").arg(number, width, 10, QLatin1Char('0'));
 }
 
-IoError saveHistory(const QString &folder, const CaptureHistory &history)
+int historyNameWidth(qint64 lastNumber)
 {
-    const QByteArray path = QFile::encodeName(folder);
-    if (::mkdir(path.constData(), 0777) != 0) {
-        const int err = errno;
-        struct stat st{};
-        if (err != EEXIST || ::stat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
-            return IoError::fromErrno(err == EEXIST ? ENOTDIR : err, folder);
-    }
-    const qint64 last = history.size() ? history.at(history.size() - 1).number : 0;
-    const int width = std::max(5, int(QString::number(last).size()));
+    return std::max(5, int(QString::number(lastNumber).size()));
+}
+
+QByteArray historyIndex(const std::vector<CaptureRecord> &records, int width)
+{
     QByteArray index = "capture,time,verdict,file\r\n";
-    for (size_t k = 0; k < history.size(); ++k) {
-        const CaptureRecord &r = history.at(k);
-        const QString name = historyFileName(r.number, width);
-        const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t *>(r.bytes.constData()), size_t(r.bytes.size()));
-        if (const IoError e = saveConversation(folder + QLatin1Char('/') + name, bytes))
-            return e;
+    index.reserve(qsizetype(records.size()) * 64 + index.size());
+    for (const CaptureRecord &r : records)
         index += QByteArray::number(r.number) + ',' + isoTime(r.timeMs).toLatin1() + ',' + r.verdict() + ','
-            + QFile::encodeName(name) + "\r\n";
-    }
-    return replaceFileContents(folder + QStringLiteral("/index.csv"), index);
+            + historyFileName(r.number, width).toLatin1() + "\r\n";
+    return index;
 }
 
 } // namespace zel

@@ -4,13 +4,13 @@
 #include "analysis/dump.h"
 #include "analysis/filter.h"
 #include "analysis/formats.h"
-#include "app/ioerror.h"
 
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
 #include <deque>
 #include <span>
+#include <vector>
 
 namespace zel {
 
@@ -72,10 +72,12 @@ QByteArray stampCapture(OutputFormat format, const QByteArray &text, const Captu
 // "capture-00042.bin": the numbered name of a record in a saved history.
 QString historyFileName(qint64 number, int width);
 
-// Writes each record to folder as a numbered .bin file, then index.csv
-// (capture,time,verdict,file) naming them; every file through the careful
-// replace, the index last so that it never names a file not yet there.
-// Stops at the first failure.
-IoError saveHistory(const QString &folder, const CaptureHistory &history);
+// The digits of the numbers in a saved history's file names: five, or as
+// many as the last number needs.
+int historyNameWidth(qint64 lastNumber);
+
+// A saved history's index.csv: capture,time,verdict,file, a line for each
+// record naming its file.
+QByteArray historyIndex(const std::vector<CaptureRecord> &records, int width);
 
 } // namespace zel

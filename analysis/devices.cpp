@@ -129,6 +129,11 @@ void addNote(DeviceOperation &op, const QString &note)
     op.note += note;
 }
 
+bool isHexDigit(QChar c)
+{
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+}
+
 DeviceOperation unreadable(const QString &reason, std::vector<uint8_t> data = {})
 {
     DeviceOperation op;
@@ -243,7 +248,10 @@ AddressBook AddressBook::parse(const QString &text, std::vector<DeviceBookError>
 {
     AddressBook book;
     std::map<int, int> takenBy; // address -> line
-    const QStringList lines = text.split(QLatin1Char('\n'));
+    // A file from an old Mac ends its lines with CR alone, one from Windows
+    // with CR LF: each is a line end, not part of a line.
+    static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));
+    const QStringList lines = text.split(lineEnd);
     static const QRegularExpression fields(QStringLiteral("^(\\S+)(?:\\s+(\\S+)(?:\\s+(.*))?)?$"));
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const int lineNumber = int(i) + 1;
@@ -263,8 +271,12 @@ AddressBook AddressBook::parse(const QString &text, std::vector<DeviceBookError>
             continue;
         }
         const QString word = m.captured(1);
-        bool ok = false;
-        const uint address = word.startsWith(QLatin1String("0x"), Qt::CaseInsensitive) ? word.mid(2).toUInt(&ok, 16) : 0;
+        // Hex digits alone after the 0x: the number reader would also take
+        // a sign or a second 0x ("0x+24", "0x0x23").
+        const QStringView digits = QStringView(word).mid(2);
+        bool ok = word.startsWith(QLatin1String("0x"), Qt::CaseInsensitive) && !digits.isEmpty()
+            && std::all_of(digits.begin(), digits.end(), [](QChar c) { return isHexDigit(c); });
+        const uint address = ok ? digits.toUInt(&ok, 16) : 0;
         if (!ok) {
             fail(QStringLiteral("address '%1' is not a hexadecimal number with 0x, for example 0x50").arg(word));
             continue;

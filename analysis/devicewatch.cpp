@@ -18,12 +18,17 @@ DeviceWatch::DeviceWatch(const QString &bookPath, QObject *parent) : QObject(par
     readBook();
 }
 
-void DeviceWatch::watch()
+void DeviceWatch::watch(bool present)
 {
     const QString folder = QFileInfo(m_path).absolutePath();
     if (!m_watcher.directories().contains(folder) && QFileInfo(folder).isDir())
         m_watcher.addPath(folder);
-    if (m_present && !m_watcher.files().contains(m_path))
+    // A watch follows the file it was set on, which a rename over the name
+    // or a delete and re-create leaves behind: it is set afresh on the file
+    // the name holds now.
+    if (m_watcher.files().contains(m_path))
+        m_watcher.removePath(m_path);
+    if (present)
         m_watcher.addPath(m_path);
 }
 
@@ -32,8 +37,10 @@ void DeviceWatch::readBook()
     const bool present = QFileInfo::exists(m_path);
     QString error;
     std::vector<DeviceBookError> problems;
+    // Watched before it is read, so that a change during the reading is
+    // seen too.
+    watch(present);
     AddressBook book = present ? readAddressBook(m_path, &error, &problems) : AddressBook();
-    watch();
     const bool same = present == m_present && error == m_error && book == m_session.book()
         && problems.size() == m_problems.size()
         && std::equal(problems.begin(), problems.end(), m_problems.begin(), [](const auto &a, const auto &b) {
@@ -45,6 +52,7 @@ void DeviceWatch::readBook()
     m_error = error;
     m_problems = std::move(problems);
     m_session.setBook(std::move(book));
+    ++m_bookVersion;
     Q_EMIT changed();
 }
 

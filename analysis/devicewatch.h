@@ -25,6 +25,9 @@ public:
     const QString &bookError() const { return m_error; }
     // The lines of the file that were left out.
     const std::vector<DeviceBookError> &bookProblems() const { return m_problems; }
+    // Counts the changes of the address book, so that a view can tell one
+    // from a new capture.
+    qint64 bookVersion() const { return m_bookVersion; }
 
     const DeviceSession &session() const { return m_session; }
     // The meaning of the last capture given to addCapture().
@@ -39,12 +42,13 @@ Q_SIGNALS:
     void changed();
 
 private:
-    void watch();
+    void watch(bool present);
 
     QString m_path;
     bool m_present = false;
     QString m_error;
     std::vector<DeviceBookError> m_problems;
+    qint64 m_bookVersion = 0;
     DeviceSession m_session;
     CaptureMeaning m_meaning;
     QFileSystemWatcher m_watcher;

@@ -5,6 +5,7 @@
 #include "app/transactionswindow.h"
 #include "app/unit1.h"
 
+#include <QMessageBox>
 #include <QShortcut>
 
 namespace zel {
@@ -14,12 +15,16 @@ CaptureWatch::CaptureWatch(TForm1 &form, CaptureMenu &menu)
       m_form(form),
       m_menu(menu),
       m_model(this),
-      m_saveDialog(&form, FileNameDialog::Mode::Save, QStringLiteral("Zapisz historię"))
+      m_saveDialog(&form, FileNameDialog::Mode::Folder, tr("Zapisz historię do folderu"))
 {
+    m_saveProgress.setInterval(50);
+    connect(&m_saveProgress, &QTimer::timeout, this, &CaptureWatch::showSaveProgress);
+    connect(&m_saver, &HistorySaver::finished, this, &CaptureWatch::saveFinished);
     m_pause.setSingleShot(true);
     m_pause.setTimerType(Qt::PreciseTimer);
     connect(&m_pause, &QTimer::timeout, this, &CaptureWatch::next);
     connect(&form.Acquisition, &Acquisition::captureEnded, this, &CaptureWatch::captureEnded);
+    connect(&form.Acquisition, &Acquisition::captureLost, this, &CaptureWatch::captureLost);
     // A file the user opened ends a repeat: its capture must not be replaced
     // by the next one a moment later.
     connect(&menu, &CaptureMenu::captureReplaced, this, [this] { setRepeating(false); });
@@ -36,6 +41,8 @@ void CaptureWatch::attach(TFormTransakcje *window)
     connect(window, &TFormTransakcje::repeatToggled, this, &CaptureWatch::setRepeating);
     connect(window, &TFormTransakcje::historyChosen, this, &CaptureWatch::showFromHistory);
     connect(window, &TFormTransakcje::saveHistoryAsked, this, &CaptureWatch::saveHistoryAsked);
+    connect(window, &TFormTransakcje::saveHistoryCancelled, &m_saver, &HistorySaver::cancel);
+    showSaveProgress();
     auto *repeat = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_R), window);
     connect(repeat, &QShortcut::activated, this, &CaptureWatch::toggleRepeating);
     updateText();
@@ -126,6 +133,16 @@ void CaptureWatch::captureEnded()
         m_pause.start(pauseMs());
 }
 
+// The port's device went away during an acquisition: the main window has
+// said so, and a repeat ends here without asking the port again.
+void CaptureWatch::captureLost()
+{
+    if (!m_repeating)
+        return;
+    m_stopText = tr("Powtarzanie przerwane: port niedostępny");
+    setRepeating(false);
+}
+
 void CaptureWatch::updateText()
 {
     if (!m_window)
@@ -138,6 +155,10 @@ void CaptureWatch::updateText()
         text += QStringLiteral(" · powtarzanie");
     else if (!m_stopText.isEmpty())
         text += QStringLiteral(" · ") + m_stopText;
+    if (m_saver.running())
+        text += QStringLiteral(" · ") + tr("zapisywanie historii…");
+    else if (!m_saveText.isEmpty())
+        text += QStringLiteral(" · ") + m_saveText;
     m_window->setHistoryText(text);
 }
 
@@ -150,18 +171,98 @@ void CaptureWatch::showFromHistory(int row)
     m_menu.showBytes(m_model.history().at(size_t(row)).bytes);
 }
 
-void CaptureWatch::saveHistoryAsked()
+QString CaptureWatch::notAFolderText(const QString &folder)
 {
-    const QString name = m_saveDialog.ask();
-    if (name.isEmpty())
-        return;
-    if (const IoError error = saveHistoryTo(name))
-        m_form.reportIoFailure(error);
+    return tr("%1 jest plikiem, nie folderem: historia zapisuje się jako folder plików. "
+              "Wybierz folder albo nazwę nowego.")
+        .arg(folder);
 }
 
-IoError CaptureWatch::saveHistoryTo(const QString &folder)
+void CaptureWatch::saveHistoryAsked()
 {
-    return saveHistory(folder, m_model.history());
+    if (m_saver.running())
+        return;
+    const QString folder = m_saveDialog.ask();
+    if (!folder.isEmpty())
+        saveHistoryTo(folder);
+}
+
+bool CaptureWatch::saveHistoryTo(const QString &folder)
+{
+    if (m_saver.running())
+        return false;
+    QWidget *parent = m_window && m_window->isVisible() ? static_cast<QWidget *>(m_window) : &m_form;
+    switch (examineHistoryTarget(folder)) {
+    case HistoryTarget::NotAFolder:
+        m_form.reportFileProblem(notAFolderText(folder));
+        return false;
+    case HistoryTarget::HoldsHistory:
+        if (QMessageBox::question(parent, m_form.ApplicationTitle,
+                                  tr("Folder %1 zawiera już zapisaną historię. Zastąpić ją?").arg(folder),
+                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+            != QMessageBox::Yes)
+            return false;
+        break;
+    case HistoryTarget::Missing:
+    case HistoryTarget::Folder:
+        break;
+    }
+    const CaptureHistory &h = m_model.history();
+    std::vector<CaptureRecord> records;
+    records.reserve(h.size());
+    for (size_t k = 0; k < h.size(); ++k)
+        records.push_back(h.at(k));
+    m_saveText.clear();
+    m_saver.start(folder, std::move(records));
+    m_saveProgress.start();
+    showSaveProgress();
+    updateText();
+    return true;
+}
+
+void CaptureWatch::showSaveProgress()
+{
+    if (m_window)
+        m_window->setSaveProgress(m_saver.running() ? m_saver.written() : 0, m_saver.running() ? m_saver.total() : 0);
+}
+
+void CaptureWatch::saveFinished(const HistorySaveResult &result, const QString &folder)
+{
+    using Outcome = HistorySaveResult::Outcome;
+    m_saveProgress.stop();
+    showSaveProgress();
+    const QString notIndexed = tr("index.csv nie został zapisany.");
+    QString problem;
+    switch (result.outcome) {
+    case Outcome::Saved:
+        m_saveText = tr("historia zapisana w %1 (liczba przechwyceń: %2)").arg(folder).arg(result.written);
+        break;
+    case Outcome::Cancelled:
+        m_saveText = tr("zapis historii anulowany: nic nie zapisano");
+        break;
+    case Outcome::NotAFolder:
+        problem = notAFolderText(folder);
+        break;
+    case Outcome::NotAFile:
+        problem = tr("%1: to nie jest zwykły plik (dowiązanie, folder lub urządzenie), więc zapis go nie zastąpi. "
+                     "Nic nie zapisano w %2; %3 Usuń go albo wybierz inny folder.")
+                      .arg(result.file, folder, notIndexed);
+        break;
+    case Outcome::Busy:
+        problem = tr("Do folderu %1 zapisuje właśnie inny zapis historii. Nic nie zapisano.").arg(folder);
+        break;
+    case Outcome::Failed:
+        problem = (result.file.isEmpty() ? folder : result.file) + QStringLiteral(": ") + result.error.message()
+            + QStringLiteral(". ") + notIndexed;
+        break;
+    }
+    if (!problem.isEmpty()) {
+        m_saveText = tr("zapis historii nie powiódł się");
+        updateText();
+        m_form.reportFileProblem(problem);
+        return;
+    }
+    updateText();
 }
 
 } // namespace zel

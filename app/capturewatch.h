@@ -4,6 +4,7 @@
 #include "analysis/filter.h"
 #include "app/filedialogs.h"
 #include "app/historymodel.h"
+#include "app/historysave.h"
 
 #include <QObject>
 #include <QTimer>
@@ -42,7 +43,11 @@ public:
     void showFromHistory(int row);
     // "Zapisz historię…": asks for a folder, then writes into it.
     void saveHistoryAsked();
-    IoError saveHistoryTo(const QString &folder);
+    // Starts writing the history into folder in the background, after
+    // asking before it replaces a history saved there; false when it did
+    // not start. The status line says how it ended.
+    bool saveHistoryTo(const QString &folder);
+    const HistorySaver &saver() const { return m_saver; }
 
 Q_SIGNALS:
     // A capture met a stop condition; its number.
@@ -50,6 +55,10 @@ Q_SIGNALS:
 
 private:
     void captureEnded();
+    void captureLost();
+    void saveFinished(const HistorySaveResult &result, const QString &folder);
+    void showSaveProgress();
+    static QString notAFolderText(const QString &folder);
     void next();
     void updateText();
     bool startBeforeEach() const;
@@ -66,6 +75,9 @@ private:
     bool m_repeating = false;
     qint64 m_number = 0;
     QString m_stopText;
+    HistorySaver m_saver;
+    QTimer m_saveProgress;
+    QString m_saveText; // how the last history save went
 };
 
 } // namespace zel

@@ -10,6 +10,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -69,10 +71,56 @@ private:
     std::vector<uint32_t> m_changed;
 };
 
+// At most this many of the address book's wrong lines stand above the
+// tabs: a file of thousands of them must not push the tabs off the screen.
+constexpr int ShownProblems = 3;
+// Longer names and lines are cut where they are shown in one line; the
+// tooltip or the list of all wrong lines has them whole.
+constexpr qsizetype ShownChars = 60;
+constexpr qsizetype ShownProblemChars = 160;
+
+// The text as a window may show it: a NUL, an escape sequence or another
+// control character from the file would cut the text or act on it, so each
+// stands as \xNN; a tab is a blank.
+QString visible(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == u'\t')
+            out += QLatin1Char(' ');
+        else if (c.category() == QChar::Other_Control)
+            out += QStringLiteral("\\x") + QStringLiteral("%1").arg(c.unicode(), 2, 16, QLatin1Char('0')).toUpper();
+        else
+            out += c;
+    }
+    return out;
+}
+
+QString cut(const QString &text, qsizetype chars)
+{
+    return text.size() <= chars ? text : text.left(chars - 1) + QChar(0x2026);
+}
+
+// A long text broken into lines a tooltip can show on any screen.
+QString broken(const QString &text, qsizetype width = 80, qsizetype most = 800)
+{
+    const QString whole = cut(text, most);
+    QStringList lines;
+    for (qsizetype at = 0; at < whole.size(); at += width)
+        lines << whole.mid(at, width);
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString problemLine(const zel::DeviceBookError &e)
+{
+    return TFormUrzadzenia::tr("Wiersz %1 pominięty: %2").arg(e.line).arg(visible(e.message));
+}
+
 QString kindText(const zel::DeviceEntry &e)
 {
-    return e.guessed ? QStringLiteral("%1 (zgadnięty z adresu)").arg(zel::deviceKindName(e.kind))
-                     : QStringLiteral("%1 (z Devices.ini)").arg(zel::deviceKindName(e.kind));
+    return e.guessed ? TFormUrzadzenia::tr("%1 (zgadnięty z adresu)").arg(zel::deviceKindName(e.kind))
+                     : TFormUrzadzenia::tr("%1 (z Devices.ini)").arg(zel::deviceKindName(e.kind));
 }
 
 QWidget *devicePage(const zel::DeviceReport &r, int captures)
@@ -82,8 +130,11 @@ QWidget *devicePage(const zel::DeviceReport &r, int captures)
     auto *about = new QLabel(page);
     about->setObjectName(QStringLiteral("Opis"));
     about->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    const QString name = visible(r.device.name);
+    if (name.size() > ShownChars)
+        about->setToolTip(broken(name));
     about->setText(QStringLiteral("Nazwa: %1\nRodzaj: %2\nAdres: %3\nTransakcje: %4 w %5 %6")
-                       .arg(r.device.name.isEmpty() ? QStringLiteral("—") : r.device.name, kindText(r.device),
+                       .arg(name.isEmpty() ? QStringLiteral("—") : cut(name, ShownChars), kindText(r.device),
                             zel::deviceTitle(zel::DeviceEntry{r.device.address, r.device.kind, {}, false}).section(u' ', 0, 0))
                        .arg(r.transactions)
                        .arg(captures)
@@ -131,6 +182,16 @@ TFormUrzadzenia::TFormUrzadzenia(zel::DeviceWatch &watch, QWidget *parent)
     : QWidget(parent, Qt::Window), m_watch(watch), ui(std::make_unique<Ui::TFormUrzadzenia>())
 {
     ui->setupUi(this);
+    m_laidOut = size();
+    ui->Pominiete->setFixedHeight(ui->Pominiete->fontMetrics().lineSpacing() * 8
+                                  + 2 * ui->Pominiete->frameWidth() + 8);
+    ui->Pominiete->hide();
+    connect(ui->Wszystkie, &QPushButton::toggled, this, [this](bool on) {
+        ui->Pominiete->setVisible(on);
+        m_listedBook = -1;
+        showAllProblems();
+    });
+    connect(ui->Zakladki, &QTabWidget::currentChanged, this, &TFormUrzadzenia::fillPage);
     connect(&m_watch, &zel::DeviceWatch::changed, this, [this] {
         if (isVisible())
             refresh();
@@ -145,38 +206,95 @@ void TFormUrzadzenia::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
 }
 
+void TFormUrzadzenia::fillPage(int index)
+{
+    if (index < 0 || size_t(index) >= m_reports.size())
+        return;
+    QWidget *holder = ui->Zakladki->widget(index);
+    if (!holder || !holder->layout() || holder->layout()->count() > 0)
+        return;
+    holder->layout()->addWidget(devicePage(m_reports[size_t(index)], m_watch.session().captures()));
+}
+
+// Every wrong line, listed only while the user asks for it and built again
+// only when the file changed, not at every capture.
+void TFormUrzadzenia::showAllProblems()
+{
+    if (!ui->Pominiete->isVisibleTo(this) || m_listedBook == m_watch.bookVersion())
+        return;
+    m_listedBook = m_watch.bookVersion();
+    QStringList lines;
+    lines.reserve(qsizetype(m_watch.bookProblems().size()));
+    for (const zel::DeviceBookError &e : m_watch.bookProblems())
+        lines << problemLine(e);
+    ui->Pominiete->setPlainText(lines.join(QLatin1Char('\n')));
+}
+
+// Whatever the content asked for, the window stays within its screen; one
+// that grew past it before comes back at its laid-out size.
+void TFormUrzadzenia::fitToScreen()
+{
+    const QScreen *where = screen();
+    if (!where)
+        return;
+    const QSize room = where->availableGeometry().size();
+    if (width() <= room.width() && height() <= room.height())
+        return;
+    resize(m_laidOut.boundedTo(room));
+}
+
 void TFormUrzadzenia::refresh()
 {
     QString book;
+    const std::vector<zel::DeviceBookError> &problems = m_watch.bookProblems();
+    bool more = false;
     if (!m_watch.bookPresent()) {
-        book = QStringLiteral("Brak pliku %1: rodzaje urządzeń zgadnięte z ich adresów.").arg(m_watch.bookPath());
+        book = tr("Brak pliku %1: rodzaje urządzeń zgadnięte z ich adresów.").arg(m_watch.bookPath());
     } else if (!m_watch.bookError().isEmpty()) {
-        book = QStringLiteral("Nie można odczytać %1 (%2): rodzaje urządzeń zgadnięte z ich adresów.")
+        book = tr("Nie można odczytać %1 (%2): rodzaje urządzeń zgadnięte z ich adresów.")
                    .arg(m_watch.bookPath(), m_watch.bookError());
     } else {
-        book = QStringLiteral("Książka adresów: %1").arg(m_watch.bookPath());
-        for (const zel::DeviceBookError &e : m_watch.bookProblems())
-            book += QStringLiteral("\nWiersz %1 pominięty: %2").arg(e.line).arg(e.message);
+        book = tr("Książka adresów: %1").arg(m_watch.bookPath());
+        const size_t shown = std::min(problems.size(), size_t(ShownProblems));
+        for (size_t k = 0; k < shown; ++k)
+            book += QLatin1Char('\n') + cut(problemLine(problems[k]), ShownProblemChars);
+        more = problems.size() > shown;
+        if (more)
+            book += QLatin1Char('\n') + tr("…i więcej pominiętych wierszy: %1").arg(problems.size() - shown);
     }
     ui->Ksiazka->setText(book);
+    ui->Wszystkie->setVisible(more);
+    if (!more && ui->Wszystkie->isChecked())
+        ui->Wszystkie->setChecked(false);
+    showAllProblems();
 
     // The tab of the device shown stays in front across the rebuild.
     const QString current = ui->Zakladki->count() > 0 ? ui->Zakladki->tabText(ui->Zakladki->currentIndex()) : QString();
-    const std::vector<zel::DeviceReport> reports = m_watch.session().reports();
     ui->Zakladki->setUpdatesEnabled(false);
+    m_reports.clear();
     while (ui->Zakladki->count() > 0) {
         QWidget *page = ui->Zakladki->widget(0);
         ui->Zakladki->removeTab(0);
         delete page;
     }
+    m_reports = m_watch.session().reports();
+    const std::vector<zel::DeviceReport> &reports = m_reports;
     // Nothing shown yet: an EEPROM's grid first, else the first device seen.
     int front = -1, firstSeen = -1, firstEeprom = -1;
     for (const zel::DeviceReport &r : reports) {
-        QString title = zel::deviceTitle(zel::DeviceEntry{r.device.address, r.device.kind, r.device.name, false});
+        const QString name = visible(r.device.name);
+        QString title = zel::deviceTitle(zel::DeviceEntry{r.device.address, r.device.kind, cut(name, ShownChars), false});
         if (r.device.guessed)
             title += QStringLiteral(" ?");
-        const int index = ui->Zakladki->addTab(devicePage(r, m_watch.session().captures()), title);
-        ui->Zakladki->setTabToolTip(index, kindText(r.device));
+        // A page is built when its tab comes to the front: a capture
+        // refreshes the window, and a bus of a hundred devices would
+        // otherwise build a hundred pages each time.
+        auto *holder = new QWidget;
+        auto *holderLayout = new QVBoxLayout(holder);
+        holderLayout->setContentsMargins(0, 0, 0, 0);
+        const int index = ui->Zakladki->addTab(holder, title);
+        ui->Zakladki->setTabToolTip(index, name.size() > ShownChars ? broken(name) + QLatin1Char('\n') + kindText(r.device)
+                                                                   : kindText(r.device));
         if (title == current)
             front = index;
         if (r.transactions > 0 && firstSeen < 0)
@@ -186,9 +304,12 @@ void TFormUrzadzenia::refresh()
     }
     if (front < 0)
         front = firstEeprom >= 0 ? firstEeprom : std::max(firstSeen, 0);
-    if (ui->Zakladki->count() > 0)
+    if (ui->Zakladki->count() > 0) {
         ui->Zakladki->setCurrentIndex(front);
+        fillPage(front);
+    }
     ui->Zakladki->setUpdatesEnabled(true);
     ui->Zakladki->setVisible(!reports.empty());
     ui->Brak->setVisible(reports.empty());
+    fitToScreen();
 }

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "analysis/devices.h"
+
 #include <QWidget>
 #include <memory>
+#include <vector>
 
 namespace Ui { class TFormUrzadzenia; }
 namespace zel { class DeviceWatch; }
@@ -26,6 +29,13 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    void fillPage(int index);
+    void showAllProblems();
+    void fitToScreen();
+
     zel::DeviceWatch &m_watch;
+    std::vector<zel::DeviceReport> m_reports; // what the tabs show, a page built when its tab is first in front
+    QSize m_laidOut;
+    qint64 m_listedBook = -1; // the bookVersion() the list of all wrong lines shows
     std::unique_ptr<Ui::TFormUrzadzenia> ui;
 };

@@ -35,6 +35,11 @@ public:
         if (path.startsWith(QLatin1String("~/")))
             path = QDir::homePath() + path.mid(1);
         const QFileInfo info(directory(), path);
+        if (info.isDir() && fileMode() == Directory) {
+            m_exactName = info.absoluteFilePath();
+            QDialog::accept();
+            return;
+        }
         if (info.isDir()) {
             // As for any folder typed in the field: go into it.
             setDirectory(info.absoluteFilePath());
@@ -86,6 +91,9 @@ QString FileNameDialog::ask()
         if (m_mode == Mode::Save) {
             m_dialog->setAcceptMode(QFileDialog::AcceptSave);
             m_dialog->setFileMode(QFileDialog::AnyFile);
+        } else if (m_mode == Mode::Folder) {
+            m_dialog->setAcceptMode(QFileDialog::AcceptOpen);
+            m_dialog->setFileMode(QFileDialog::Directory);
         } else {
             m_dialog->setAcceptMode(QFileDialog::AcceptOpen);
             m_dialog->setFileMode(QFileDialog::ExistingFile);
@@ -93,6 +101,8 @@ QString FileNameDialog::ask()
         // Without DontUseNativeDialog Qt shows the dialog of the platform
         // theme (a desktop's own, or the portal's) when there is one.
         QFileDialog::Options options = QFileDialog::DontConfirmOverwrite;
+        if (m_mode == Mode::Folder)
+            options |= QFileDialog::ShowDirsOnly;
         if (!desktopDialogPossible())
             options |= QFileDialog::DontUseNativeDialog;
         m_dialog->setOptions(options);

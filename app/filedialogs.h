@@ -16,7 +16,8 @@ namespace zel {
 // dialog elsewhere (bare X, offscreen tests).
 class FileNameDialog {
 public:
-    enum class Mode { Save, Open };
+    // Folder: an existing folder (the dialog can make a new one).
+    enum class Mode { Save, Open, Folder };
 
     FileNameDialog(QWidget *parent, Mode mode, QString caption = QString());
     ~FileNameDialog();

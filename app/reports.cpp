@@ -3,6 +3,7 @@
 
 #include "link/portlink.h"
 
+#include <QCoreApplication>
 #include <QMessageBox>
 
 namespace zel {
@@ -24,6 +25,22 @@ void showPortFailure(const QString &portName)
     // window is shown.
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), portFailureText(portName),
                     QMessageBox::Ok);
+    box.exec();
+}
+
+QString portLostText(const QString &portName)
+{
+    return QCoreApplication::translate(
+               "zel::Reports",
+               "Port %1 zniknął w trakcie przechwytywania (urządzenie odłączone lub zresetowane). "
+               "To przechwycenie odrzucono; na ekranie zostaje poprzednie. "
+               "Podłącz urządzenie i kliknij „Get I2C”: port zostanie otwarty ponownie.")
+        .arg(portName);
+}
+
+void showPortLost(const QString &portName)
+{
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), portLostText(portName), QMessageBox::Ok);
     box.exec();
 }
 

@@ -19,4 +19,10 @@ void showFileReport(QWidget *parent, const QString &text, const QString &applica
 // The message of a port that cannot be opened, centred on the screen.
 void showPortFailure(const QString &portName);
 
+// The message of a port whose device went away during an acquisition, in
+// the same box: what happened, that the capture shown is the one before,
+// and how to go on.
+QString portLostText(const QString &portName);
+void showPortLost(const QString &portName);
+
 } // namespace zel

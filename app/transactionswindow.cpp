@@ -8,6 +8,8 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStringList>
@@ -110,6 +112,7 @@ TFormTransakcje::TFormTransakcje(QWidget *parent)
     });
     connect(ui->Powtarzaj, &QCheckBox::toggled, this, &TFormTransakcje::repeatToggled);
     connect(ui->ZapiszHistorie, &QPushButton::clicked, this, &TFormTransakcje::saveHistoryAsked);
+    connect(ui->AnulujZapis, &QPushButton::clicked, this, &TFormTransakcje::saveHistoryCancelled);
 }
 
 TFormTransakcje::~TFormTransakcje() = default;
@@ -265,6 +268,18 @@ void TFormTransakcje::clearHistoryChoice()
     selection->clearSelection();
     selection->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
     m_filling = false;
+}
+
+void TFormTransakcje::setSaveProgress(size_t written, size_t total)
+{
+    const bool saving = total > 0;
+    ui->PostepZapisu->setVisible(saving);
+    ui->AnulujZapis->setVisible(saving);
+    ui->ZapiszHistorie->setEnabled(!saving);
+    if (!saving)
+        return;
+    ui->PostepZapisu->setRange(0, int(total));
+    ui->PostepZapisu->setValue(int(written));
 }
 
 void TFormTransakcje::setHistoryText(const QString &text)

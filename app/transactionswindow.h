@@ -43,6 +43,9 @@ public:
     void clearHistoryChoice();
     // The line under the history: how many, how many dropped, why a repeat ended.
     void setHistoryText(const QString &text);
+    // A history save under way: written of total, with its Cancel button;
+    // total 0 hides both and offers "Zapisz historię…" again.
+    void setSaveProgress(size_t written, size_t total);
 
     // The repeat controls; the watch that runs the repeat reads them.
     bool repeating() const;
@@ -59,6 +62,7 @@ Q_SIGNALS:
     void historyChosen(int row);
     void repeatToggled(bool on);
     void saveHistoryAsked();
+    void saveHistoryCancelled();
 
 private:
     void refill();

@@ -90,6 +90,8 @@ TForm1::TForm1(const QString &executablePath, QWidget *parent)
     connect(ui->Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     connect(ui->Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
     connect(&Acquisition, &zel::Acquisition::captureEnded, this, &TForm1::DecodeDump);
+    // The capture shown stays; the message says why nothing new came.
+    connect(&Acquisition, &zel::Acquisition::captureLost, this, [this] { zel::showPortLost(Link.PortName()); });
     new zel::CaptureMenu(*this, ui->RichEdit1, [this] { DecodeDump(); });
 
     FormCreate();

@@ -2,27 +2,35 @@
 // bench-watch: the cost of watching the bus. Filtering the transactions of
 // a full capture; showing a capture of the history in the "Transakcje"
 // window while ten thousand captures are kept; and the whole process's
-// memory with them. Prints one figure a line, "name: value unit (note)";
+// memory with them; saving a history of a thousand and of ten thousand
+// captures to the disk; an address book of 70,000 wrong lines in the
+// "Urządzenia" window. Prints one figure a line, "name: value unit (note)";
 // judges none of them, and exits non-zero only when it cannot run.
 
 #include "analysis/capturehistory.h"
 #include "analysis/events.h"
 #include "analysis/filter.h"
+#include "analysis/devicewatch.h"
 #include "app/capturemenu.h"
 #include "app/capturewatch.h"
+#include "app/deviceswindow.h"
+#include "app/historysave.h"
 #include "app/transactionswindow.h"
 #include "app/unit1.h"
 #include "bench/median.h"
 #include "toolrig.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTableView>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -113,6 +121,81 @@ void filtering()
     figure("filter-full-capture-with-decode", whole, "the same from the raw bytes: events decoded and grouped first");
 }
 
+// Time this thread ran, in ms: on a shared machine the wall clock also
+// counts the turns other programs took.
+double threadMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// saveHistory into a new folder beside the working directory (the disk,
+// not a memory file system), as "Zapisz historię…" runs it.
+void historySave(const zel::CaptureHistory &history, size_t count)
+{
+    std::vector<zel::CaptureRecord> records;
+    for (size_t k = 0; k < count && k < history.size(); ++k)
+        records.push_back(history.at(k));
+    std::vector<double> runs;
+    for (int run = 0; run < 3; ++run) {
+        QTemporaryDir dir(QDir::current().filePath(QStringLiteral("bench-history-XXXXXX")));
+        QElapsedTimer t;
+        t.start();
+        const zel::HistorySaveResult r = zel::saveHistory(dir.filePath(QStringLiteral("run")), records);
+        runs.push_back(double(t.nsecsElapsed()) / 1e6);
+        if (r.outcome != zel::HistorySaveResult::Outcome::Saved)
+            cannotRun("the history was not saved");
+    }
+    const QByteArray name = "history-save-" + QByteArray::number(qulonglong(records.size()));
+    figure(name.constData(), runs, "target: 10,000 <= 5 s on the disk; numbered files and index.csv, on the saving thread");
+}
+
+// Devices.ini of 70,000 wrong lines (980 KB): reading it, the window shown
+// with it, one capture shown after it, and the memory all that takes.
+void hostileAddressBook()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Devices.ini"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        cannotRun("cannot write Devices.ini");
+    QByteArray text = "0x50 24c02 Pamięć\n";
+    for (int k = 0; k < 70000; ++k)
+        text += "0x0x23 lm75 a\n";
+    file.write(text);
+    file.close();
+    const auto [before, beforePeak] = memoryMiB();
+    QElapsedTimer t;
+    t.start();
+    const double cpuBefore = threadMs();
+    zel::DeviceWatch watch(path);
+    const double readCpuMs = threadMs() - cpuBefore;
+    const double readMs = double(t.nsecsElapsed()) / 1e6;
+    TFormUrzadzenia window(watch);
+    t.restart();
+    window.show();
+    QApplication::processEvents();
+    const double showMs = double(t.nsecsElapsed()) / 1e6;
+    std::vector<double> capture;
+    for (int k = 0; k < 20; ++k) {
+        const auto d = fullCapture(uint8_t(k));
+        t.restart();
+        watch.addCapture(d);
+        window.repaint();
+        capture.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    const auto [after, peak] = memoryMiB();
+    std::printf("devices-70000-wrong-lines-read: %.1f ms (Devices.ini of %lld bytes read and parsed, %zu wrong lines kept; "
+                "%.1f ms of this thread's processor time)\n",
+                readMs, qlonglong(text.size()), watch.bookProblems().size(), readCpuMs);
+    std::printf("devices-70000-wrong-lines-show: %.1f ms (the Urządzenia window shown with it)\n", showMs);
+    figure("devices-70000-wrong-lines-capture", capture, "a capture shown in Urządzenia, as after \"Get I2C\"");
+    std::printf("devices-70000-wrong-lines-memory: %+.1f MiB (VmRSS after less before, %.1f MiB before; peak %.1f MiB)\n",
+                after - before, before, std::max(peak, beforePeak));
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -170,5 +253,8 @@ int main(int argc, char *argv[])
     std::printf("memory-10000-history: %.1f MiB (target <= 60 MB; VmRSS of the whole process with %d full captures kept, "
                 "%.1f MiB before them; peak %.1f MiB)\n",
                 after, HistorySize, before, std::max(peak, beforePeak));
+    historySave(menu->watch()->history().history(), 1000);
+    historySave(menu->watch()->history().history(), 10000);
+    hostileAddressBook();
     return 0;
 }

@@ -36,6 +36,13 @@ void Acquisition::getI2C()
     // otherwise lose the first bytes of its reply whenever this thread is
     // held up between the two steps.
     m_link.ReadAvailable(uint32_t(m_link.RxBuffer.size()));
+    // A second "Get I2C" during an acquisition keeps the capture shown
+    // before the first.
+    if (!Timer2.isActive()) {
+        m_shownBuffer = CaptureBuffer;
+        m_shownCount = CaptureCount;
+        m_shownTimeMs = CommandTimeMs;
+    }
     m_link.SendCommand(CmdGetI2C);
     CommandTimeMs = QDateTime::currentMSecsSinceEpoch();
     CaptureCount = 0;
@@ -76,6 +83,16 @@ void Acquisition::Timer2Timer()
     if (Tag >= 1) {
         Timer1.stop();
         Timer2.stop();
+        if (m_link.wentAway()) {
+            // Zeros after the last byte that came would decode as a capture
+            // that never happened.
+            CaptureBuffer = m_shownBuffer;
+            CaptureCount = m_shownCount;
+            CommandTimeMs = m_shownTimeMs;
+            ++Tag;
+            Q_EMIT captureLost();
+            return;
+        }
         Q_EMIT captureEnded();
     }
     ++Tag;

@@ -17,7 +17,8 @@ inline constexpr size_t CaptureSize = 2048;
 // "Get I2C" and "Start": sends the commands and collects the board's reply
 // for about one second. Timer2 (500 ms) counts the phases in Tag, Timer1
 // (10 ms) polls the input; the second Timer2 tick after the last "Get I2C"
-// stops both and emits captureEnded().
+// stops both and emits captureEnded(), or captureLost() when the port's
+// device went away meanwhile.
 class Acquisition : public QObject {
     Q_OBJECT
 public:
@@ -48,10 +49,18 @@ public:
 
 Q_SIGNALS:
     void captureEnded();
+    // The port's device went away during the acquisition: what it collected
+    // is no capture, and the buffer holds the one shown before it again.
+    void captureLost();
 
 private:
     static void enable(QTimer &timer);
     PortLink &m_link;
+    // The capture shown before the acquisition under way, for a device that
+    // goes away during it.
+    std::array<uint8_t, CaptureSize> m_shownBuffer{};
+    uint32_t m_shownCount = 0;
+    qint64 m_shownTimeMs = 0;
 };
 
 } // namespace zel

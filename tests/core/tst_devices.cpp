@@ -4,6 +4,7 @@
 // book, and the state a session keeps from one capture to the next.
 
 #include "analysis/devices.h"
+#include "analysis/devicewatch.h"
 #include "analysis/formats.h"
 #include "buscaptures.h"
 #include "scenario.h"
@@ -60,6 +61,8 @@ private Q_SLOTS:
     void book();
     void bookChangeKeepsState();
     void bookFiles();
+    void watchFollowsTheFile_data();
+    void watchFollowsTheFile();
     void outputs();
 };
 
@@ -273,6 +276,17 @@ void tst_Devices::book_data()
                        "4: address 0xA0 is above 0x7F: give the 7-bit address (0x50 for 0xA0)",
                        "5: address 0x200 is above 0x7F: give the 7-bit address",
                        "7: address 0x68 is already given to a device on line 6"};
+    QTest::newRow("CR, LF and CR LF each end a line")
+        << QStringLiteral("0x50 24c02 Pamięć\r0x48 lm75\r\n0x68 ds1307 Zegar\n\r0x20 pcf8574\r50 lm75")
+        << QStringList{"0x20 pcf8574", "0x48 lm75", "0x50 24c02 Pamięć", "0x68 ds1307 Zegar"}
+        << QStringList{"6: address '50' is not a hexadecimal number with 0x, for example 0x50"};
+    QTest::newRow("hex digits alone after 0x")
+        << QStringLiteral("0x0x23 lm75\n0x+24 lm75\n0x-1 lm75\n0x lm75\n0X4a lm75")
+        << QStringList{"0x4A lm75"}
+        << QStringList{"1: address '0x0x23' is not a hexadecimal number with 0x, for example 0x50",
+                       "2: address '0x+24' is not a hexadecimal number with 0x, for example 0x50",
+                       "3: address '0x-1' is not a hexadecimal number with 0x, for example 0x50",
+                       "4: address '0x' is not a hexadecimal number with 0x, for example 0x50"};
 }
 
 void tst_Devices::book()
@@ -336,6 +350,53 @@ void tst_Devices::bookFiles()
     QVERIFY(book.entries().empty());
     readAddressBook(dir.filePath(QStringLiteral("none.ini")), &error, &problems);
     QCOMPARE(error, QStringLiteral("File not found"));
+}
+
+// Devices.ini made, changed, replaced and removed while the watch runs:
+// every change shows, however the file was written.
+void tst_Devices::watchFollowsTheFile_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("written in place") << "in place";
+    QTest::newRow("replaced by a rename") << "rename";
+    QTest::newRow("removed and made again") << "recreate";
+}
+
+void tst_Devices::watchFollowsTheFile()
+{
+    QFETCH(QString, how);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("Devices.ini"));
+    DeviceWatch watch(path);
+    QVERIFY(!watch.bookPresent());
+    const auto named = [&] { return watch.session().book().lookup(0x50).name; };
+
+    // Made after the watch started, then edited in place.
+    test::writeFile(path, "0x50 24c02 Pierwsza\n");
+    QTRY_COMPARE(named(), QStringLiteral("Pierwsza"));
+    test::writeFile(path, "0x50 24c02 Druga\n");
+    QTRY_COMPARE(named(), QStringLiteral("Druga"));
+
+    const auto change = [&](const QByteArray &text) {
+        if (how == QLatin1String("rename")) {
+            const QString next = dir.filePath(QStringLiteral("Devices.ini.new"));
+            test::writeFile(next, text);
+            QVERIFY(::rename(QFile::encodeName(next).constData(), QFile::encodeName(path).constData()) == 0);
+        } else if (how == QLatin1String("recreate")) {
+            QVERIFY(QFile::remove(path));
+            QTRY_VERIFY(!watch.bookPresent());
+            test::writeFile(path, text);
+        } else {
+            test::writeFile(path, text);
+        }
+    };
+    change("0x50 24c02 Trzecia\n");
+    QTRY_COMPARE(named(), QStringLiteral("Trzecia"));
+    // And the file that now stands there is followed in its turn.
+    test::writeFile(path, "0x50 24c02 Czwarta\n");
+    QTRY_COMPARE(named(), QStringLiteral("Czwarta"));
 }
 
 // The meaning where the outputs show it: after the transaction's line, and

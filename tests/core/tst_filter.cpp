@@ -6,12 +6,16 @@
 #include "analysis/events.h"
 #include "analysis/filter.h"
 #include "analysis/formats.h"
+#include "app/historysave.h"
 #include "buscaptures.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using namespace zel;
 using zel::test::captureOf;
@@ -57,7 +61,8 @@ private Q_SLOTS:
     void identity();
     void historyDropsTheOldest();
     void historySaved();
-    void historySaveFailsCleanly();
+    void historySaveRefuses_data();
+    void historySaveRefuses();
 };
 
 void tst_Filter::filter_data()
@@ -248,40 +253,105 @@ void tst_Filter::historyDropsTheOldest()
 void tst_Filter::historySaved()
 {
     QTemporaryDir dir;
-    CaptureHistory h;
     const auto ok = captureOf("S A0 01 P");
     const auto bad = captureOf("S A0 01 P", 1, {0, 0, 0}, false);
-    h.add(makeCaptureRecord(1, 1797329251483, std::span<const uint8_t>(ok.data(), ok.size())));
-    h.add(makeCaptureRecord(2, 1797329252483, std::span<const uint8_t>(bad.data(), 1000)));
+    std::vector<CaptureRecord> records{makeCaptureRecord(1, 1797329251483, std::span<const uint8_t>(ok.data(), ok.size())),
+                                       makeCaptureRecord(2, 1797329252483, std::span<const uint8_t>(bad.data(), 1000))};
     const QString folder = dir.filePath(QStringLiteral("run"));
-    QVERIFY(!saveHistory(folder, h));
-    QFile index(folder + QStringLiteral("/index.csv"));
-    QVERIFY(index.open(QIODevice::ReadOnly));
-    QCOMPARE(index.readAll(), QByteArray("capture,time,verdict,file\r\n"
-                                         "1,2026-12-15T10:07:31.483Z,CRC Ok,capture-00001.bin\r\n"
-                                         "2,2026-12-15T10:07:32.483Z,CRC Error,capture-00002.bin\r\n"));
-    QFile second(folder + QStringLiteral("/capture-00002.bin"));
-    QVERIFY(second.open(QIODevice::ReadOnly));
-    QCOMPARE(second.readAll(), QByteArray(reinterpret_cast<const char *>(bad.data()), 1000));
-    // Saving again into the same folder replaces the files.
-    QVERIFY(!saveHistory(folder, h));
+    QCOMPARE(examineHistoryTarget(folder), HistoryTarget::Missing);
+    std::vector<size_t> progress;
+    HistorySaveResult r = saveHistory(folder, records, [&](size_t n) {
+        // The index is written last: none while the captures are.
+        if (QFile::exists(folder + QStringLiteral("/index.csv")))
+            return false;
+        progress.push_back(n);
+        return true;
+    });
+    QCOMPARE(r.outcome, HistorySaveResult::Outcome::Saved);
+    QCOMPARE(r.written, size_t(2));
+    QCOMPARE(progress, (std::vector<size_t>{1, 2}));
+    QCOMPARE(test::fileContent(folder + QStringLiteral("/index.csv")),
+             QByteArray("capture,time,verdict,file\r\n"
+                        "1,2026-12-15T10:07:31.483Z,CRC Ok,capture-00001.bin\r\n"
+                        "2,2026-12-15T10:07:32.483Z,CRC Error,capture-00002.bin\r\n"));
+    QCOMPARE(test::fileContent(folder + QStringLiteral("/capture-00002.bin")),
+             QByteArray(reinterpret_cast<const char *>(bad.data()), 1000));
+    QCOMPARE(examineHistoryTarget(folder), HistoryTarget::HoldsHistory);
+
+    // Saving a shorter history over it replaces it whole: no file of the
+    // earlier one is left to be read as part of this one.
+    records.erase(records.begin());
+    QCOMPARE(saveHistory(folder, records).outcome, HistorySaveResult::Outcome::Saved);
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System),
+             (QStringList{"capture-00002.bin", "index.csv"}));
+
+    // Cancelled while the captures are written: the folder is as it was.
+    const QByteArray index = test::fileContent(folder + QStringLiteral("/index.csv"));
+    records.push_back(makeCaptureRecord(3, 0, std::span<const uint8_t>(ok.data(), ok.size())));
+    r = saveHistory(folder, records, [](size_t n) { return n < 1; });
+    QCOMPARE(r.outcome, HistorySaveResult::Outcome::Cancelled);
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System),
+             (QStringList{"capture-00002.bin", "index.csv"}));
+    QCOMPARE(test::fileContent(folder + QStringLiteral("/index.csv")), index);
 }
 
-void tst_Filter::historySaveFailsCleanly()
+// What stands in the way of a history is refused by its name before
+// anything is written; a link is never followed to what it names.
+void tst_Filter::historySaveRefuses_data()
 {
+    QTest::addColumn<QString>("in");    // what stands where: "name kind", kind: link, folder, fifo
+    QTest::addColumn<QString>("target"); // the folder given, within the test's folder
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<QString>("file");
+
+    using O = HistorySaveResult::Outcome;
+    QTest::newRow("a link at a capture's name") << "run/capture-00002.bin link" << "run" << int(O::NotAFile) << "capture-00002.bin";
+    QTest::newRow("a folder at index.csv") << "run/index.csv folder" << "run" << int(O::NotAFile) << "index.csv";
+    QTest::newRow("a pipe at a capture's name") << "run/capture-00001.bin fifo" << "run" << int(O::NotAFile) << "capture-00001.bin";
+    QTest::newRow("the target is a file") << "run file" << "run" << int(O::NotAFolder) << "";
+    QTest::newRow("the target's parent is missing") << "" << "no/such" << int(O::Failed) << "";
+}
+
+void tst_Filter::historySaveRefuses()
+{
+    QFETCH(QString, in);
+    QFETCH(QString, target);
+    QFETCH(int, outcome);
+    QFETCH(QString, file);
+
     QTemporaryDir dir;
-    CaptureHistory h;
+    const QString outside = dir.filePath(QStringLiteral("outside.bin"));
+    test::writeFile(outside, "mine");
+    const QStringList what = in.split(u' ');
+    if (!in.isEmpty()) {
+        const QString path = dir.filePath(what[0]);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        const QByteArray name = QFile::encodeName(path);
+        if (what[1] == QLatin1String("link"))
+            QVERIFY(QFile::link(outside, path));
+        else if (what[1] == QLatin1String("folder"))
+            QVERIFY(QDir().mkdir(path));
+        else if (what[1] == QLatin1String("fifo"))
+            QCOMPARE(::mkfifo(name.constData(), 0600), 0);
+        else
+            test::writeFile(path, "a file");
+    }
+    const QString folder = dir.filePath(target);
+    const QByteArray before = test::fileContent(folder);
+
     const auto d = captureOf("S A0 01 P");
-    h.add(makeCaptureRecord(1, 0, std::span<const uint8_t>(d.data(), d.size())));
-    // A file where the folder should be.
-    const QString file = dir.filePath(QStringLiteral("taken"));
-    QFile f(file);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.close();
-    QVERIFY(saveHistory(file, h));
-    QCOMPARE(QFileInfo(file).size(), 0);
-    // A folder whose parent is missing.
-    QCOMPARE(saveHistory(dir.filePath(QStringLiteral("no/such")), h).code, IoError::InvalidFilename);
+    std::vector<CaptureRecord> records;
+    for (qint64 n = 1; n <= 3; ++n)
+        records.push_back(makeCaptureRecord(n, 0, std::span<const uint8_t>(d.data(), d.size())));
+    const HistorySaveResult r = saveHistory(folder, records);
+    QCOMPARE(int(r.outcome), outcome);
+    QCOMPARE(r.file, file);
+    QVERIFY(r.error);
+    QCOMPARE(r.written, size_t(0));
+    // Nothing changed: no capture, no index, no temporary file, the link's
+    // target as it was.
+    QCOMPARE(test::fileContent(folder), before);
+    QCOMPARE(test::fileContent(outside), QByteArray("mine"));
 }
 
 QTEST_GUILESS_MAIN(tst_Filter)

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <algorithm>
 
@@ -47,8 +48,10 @@ void ToolRig::click(const char *name) const
 
 bool ToolRig::waitForEnd(int timeoutMs) const
 {
+    // With its capture, or without one when the port's device went away.
     QSignalSpy ended(&form->Acquisition, &zel::Acquisition::captureEnded);
-    return ended.wait(timeoutMs);
+    QSignalSpy lost(&form->Acquisition, &zel::Acquisition::captureLost);
+    return QTest::qWaitFor([&] { return ended.count() + lost.count() > 0; }, timeoutMs);
 }
 
 QString ToolRig::text(const char *label) const

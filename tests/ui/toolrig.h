@@ -32,7 +32,7 @@ struct ToolRig {
     void click(const char *name) const;             // a button of the main window
     void getI2C() const { click("Button1"); }
     void clickStart() const { click("Button2"); }
-    bool waitForEnd(int timeoutMs = 5000) const;   // of the running acquisition
+    bool waitForEnd(int timeoutMs = 5000) const;   // of the running acquisition, with or without a capture
     QString text(const char *label) const;
     QStringList events() const;                     // the lines of the event list
     QByteArray captured() const;                    // CaptureBuffer up to CaptureCount

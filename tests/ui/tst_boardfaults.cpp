@@ -3,8 +3,11 @@
 // the simulated board when the board is unplugged in the middle of a reply,
 // when it floods the line, and when another program holds its port.
 #include "analysis/decoder.h"
+#include "app/capturemenu.h"
+#include "app/reports.h"
 #include "app/unit1.h"
 #include "fakeport.h"
+#include "testfiles.h"
 #include "link/serialport.h"
 #include "settings/unit2.h"
 #include "testfiles.h"
@@ -142,20 +145,29 @@ void tst_BoardFaults::unpluggedMidReply()
     // to collect, and the board goes away 500 bytes into it, after the first
     // polls have taken a part.
     QVERIFY2(rig.start({"--delay", "400", "--vanish-after", "500"}), qPrintable(rig.board.errorString()));
+    // The capture on show before: one reopened from a file.
+    const QString earlier = rig.dir.filePath(QStringLiteral("earlier.bin"));
+    const QByteArray earlierBytes = exampleDump().left(20);
+    zel::test::writeFile(earlier, earlierBytes);
+    QVERIFY(rig.form->findChild<zel::CaptureMenu *>()->reopen(earlier));
+    const QStringList shown = rig.events();
+    const QString verdict = rig.text("Label2");
+    QSignalSpy ended(&rig.acq(), &Acquisition::captureEnded);
     rig.getI2C();
     QVERIFY(rig.waitForEnd());
     QTRY_VERIFY(rig.board.vanished());
     QVERIFY(!rig.form->Link.isOpen());
-    QVERIFY(rig.driver.boxes.isEmpty());
 
-    // The decode shows what arrived before the board went.
+    // What arrived before the board went is no capture: the one before
+    // stays on show (and is what the diskette would save), and the message
+    // says what happened.
+    QCOMPARE(ended.count(), 0);
+    QCOMPARE(rig.captured(), earlierBytes);
+    QCOMPARE(rig.events(), shown);
+    QCOMPARE(rig.text("Label2"), verdict);
+    QCOMPARE(rig.driver.boxes.size(), 1);
+    QCOMPARE(rig.driver.boxes[0].text, zel::portLostText(QStringLiteral("COM1")));
     const int count = int(rig.acq().CaptureCount);
-    QVERIFY2(count > 0 && count <= 500, qPrintable(QString::number(count)));
-    QCOMPARE(rig.captured(), exampleDump().left(count));
-    QCOMPARE(rig.events(), decodeOf(rig.acq()).events);
-    QCOMPARE(rig.events().value(0), QStringLiteral("I2C Start"));
-    QCOMPARE(rig.text("Label2"), QStringLiteral("CRC Error"));
-    qInfo("unplugged: %d bytes captured before the board went", count);
 
     // An idle second costs next to no processor time: nothing spins on the
     // port that went away.
@@ -171,16 +183,16 @@ void tst_BoardFaults::unpluggedMidReply()
     // While the board is away each command tries the port once, says so
     // once, and goes no further: the last capture stays on show.
     rig.clickStart();
-    QCOMPARE(rig.driver.boxes.size(), 1);
-    rig.getI2C();
     QCOMPARE(rig.driver.boxes.size(), 2);
-    for (const ModalDriver::Box &box : rig.driver.boxes) {
+    rig.getI2C();
+    QCOMPARE(rig.driver.boxes.size(), 3);
+    for (const ModalDriver::Box &box : rig.driver.boxes.mid(1)) {
         QCOMPARE(box.caption, QStringLiteral("Error"));
         QCOMPARE(box.text, portText(1));
     }
     QCOMPARE(rig.acq().phase(), Acquisition::Phase::Done);
     QCOMPARE(int(rig.acq().CaptureCount), count);
-    QCOMPARE(rig.text("Label2"), QStringLiteral("CRC Error"));
+    QCOMPARE(rig.text("Label2"), verdict);
 
     // The board is plugged in again, on the same port.
     QVERIFY2(rig.board.start(rig.dir.filePath(QStringLiteral("ports/COM1")),
@@ -209,7 +221,7 @@ void tst_BoardFaults::unpluggedMidReply()
     QCOMPARE(rig.captured(), exampleDump());
     QCOMPARE(rig.text("Label2"), QStringLiteral("CRC Ok"));
     QCOMPARE(rig.board.commandsReceived(), expected);
-    QCOMPARE(rig.driver.boxes.size(), 2);
+    QCOMPARE(rig.driver.boxes.size(), 3);
 }
 
 // The board is swapped while the tool sits idle, so no poll has met the

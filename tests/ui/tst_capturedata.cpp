@@ -6,6 +6,7 @@
 #include "../core/buscaptures.h"
 #include "analysis/formats.h"
 #include "analysis/listing.h"
+#include "analysis/devicewatch.h"
 #include "app/capturemenu.h"
 #include "app/deviceswindow.h"
 #include "app/transactionswindow.h"
@@ -20,10 +21,13 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -174,6 +178,18 @@ QStringList rows(const QTableWidget *table)
     return out;
 }
 
+// The process's resident memory now.
+qint64 residentKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return 0;
+}
+
 } // namespace
 
 class tst_CaptureData : public QObject {
@@ -186,6 +202,8 @@ private Q_SLOTS:
     void failedExportKeepsTheFile();
     void transactionsWindow();
     void devicesWindow();
+    void devicesWindowUnderHostileBooks_data();
+    void devicesWindowUnderHostileBooks();
     void reopenShowsWhatAnAcquisitionShows_data();
     void reopenShowsWhatAnAcquisitionShows();
     void unreadableFileChangesNothing_data();
@@ -446,6 +464,97 @@ void tst_CaptureData::devicesWindow()
     QVERIFY(rig.driver.boxes.isEmpty());
     QVERIFY(rig.form->close());
     QVERIFY(window->isHidden());
+}
+
+// Address books made to break the window: however many wrong lines and
+// however long the names, the window stays on its screen with its tabs in
+// it, shows a few wrong lines and the rest on demand, and never shows a
+// control character raw.
+void tst_CaptureData::devicesWindowUnderHostileBooks_data()
+{
+    QTest::addColumn<QByteArray>("book");
+    QTest::addColumn<int>("wrong");
+    QTest::addColumn<QString>("title"); // of the first tab
+
+    const QByteArray first = "0x50 24c02 Pamięć\n";
+    const auto wrongLines = [&](int n) {
+        QByteArray out = first;
+        for (int k = 0; k < n; ++k)
+            out += "0x0x23 lm75 a\n"; // 14 bytes a line
+        return out;
+    };
+    QTest::newRow("30 wrong lines") << wrongLines(30) << 30 << "0x50 24c02 Pamięć";
+    QTest::newRow("1,000 wrong lines") << wrongLines(1000) << 1000 << "0x50 24c02 Pamięć";
+    QTest::newRow("70,000 wrong lines, 980 KB") << wrongLines(70000) << 70000 << "0x50 24c02 Pamięć";
+    QByteArray names;
+    for (int a = 0; a < 128; ++a)
+        names += "0x" + QByteArray::number(a, 16) + " registers " + QByteArray(7000, char('a' + a % 26)) + '\n';
+    QTest::newRow("128 names of 7,000 characters")
+        << names << 0 << QStringLiteral("0x00 registers ") + QString(59, u'a') + QChar(0x2026);
+    QTest::newRow("NUL, escape sequence, tab in a name")
+        << QByteArray("0x50 24c02 A").append('\0').append("B\x1b[2J\x1b]0;x\x07").append("C\tD\n") << 0
+        << "0x50 24c02 A\\x00B\\x1B[2J\\x1B]0;x\\x07C D";
+}
+
+void tst_CaptureData::devicesWindowUnderHostileBooks()
+{
+    QFETCH(QByteArray, book);
+    QFETCH(int, wrong);
+    QFETCH(QString, title);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Devices.ini"));
+    writeFile(path, book);
+    const qint64 rssBefore = residentKb();
+    QElapsedTimer clock;
+    clock.start();
+    zel::DeviceWatch watch(path);
+    QCOMPARE(int(watch.bookProblems().size()), wrong);
+    TFormUrzadzenia window(watch);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const qint64 shownMs = clock.restart();
+    // A capture refreshes the window as "Get I2C" does.
+    watch.addCapture(zel::test::captureOf("S A0 00 P"));
+    const qint64 captureMs = clock.elapsed();
+    qInfo("%s: read and shown in %lld ms, a capture shown in %lld ms, resident memory %+lld KB",
+          QTest::currentDataTag(), shownMs, captureMs, residentKb() - rssBefore);
+
+    const QRect screen = window.screen()->availableGeometry();
+    const auto fits = [&] {
+        const auto *tabs = window.findChild<QTabWidget *>(QStringLiteral("Zakladki"));
+        return window.frameGeometry().width() <= screen.width() && window.frameGeometry().height() <= screen.height()
+            && tabs->isVisible() && tabs->geometry().bottom() < window.height() && tabs->height() > 50;
+    };
+    QVERIFY2(fits(), qPrintable(QStringLiteral("%1x%2").arg(window.width()).arg(window.height())));
+    const auto *tabs = window.findChild<QTabWidget *>(QStringLiteral("Zakladki"));
+    QCOMPARE(tabs->tabText(0), title);
+
+    const auto *label = window.findChild<QLabel *>(QStringLiteral("Ksiazka"));
+    auto *all = window.findChild<QPushButton *>(QStringLiteral("Wszystkie"));
+    const int shown = int(label->text().count(QStringLiteral("pominięty:")));
+    QCOMPARE(shown, std::min(wrong, 3));
+    QCOMPARE(all->isVisible(), wrong > 3);
+    if (wrong > 3) {
+        QVERIFY2(label->text().endsWith(QStringLiteral("…i więcej pominiętych wierszy: %1").arg(wrong - 3)),
+                 qPrintable(label->text()));
+        all->click();
+        const auto *list = window.findChild<QPlainTextEdit *>(QStringLiteral("Pominiete"));
+        QVERIFY(list->isVisible());
+        QCOMPARE(list->blockCount(), wrong);
+        QCOMPARE(list->document()->lastBlock().text(),
+                 QStringLiteral("Wiersz %1 pominięty: address '0x0x23' is not a hexadecimal number with 0x, for example 0x50")
+                     .arg(wrong + 1));
+        QVERIFY(fits());
+    }
+
+    // A window that grew past its screen comes back within it when shown
+    // again.
+    window.hide();
+    window.resize(screen.width() + 500, screen.height() + 500);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(fits());
 }
 
 void tst_CaptureData::reopenShowsWhatAnAcquisitionShows_data()

@@ -16,8 +16,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -25,6 +27,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTextBlock>
+#include <QTimer>
 
 using zel::test::fileContent;
 
@@ -165,11 +168,16 @@ void tst_Watch::stopsOnAMatchAndKeepsTheHistory()
     rig.click("Zapisz");
     QTRY_COMPARE(fileContent(saved), first);
 
-    // "Zapisz historię…": numbered files and their index.
+    // "Zapisz historię…": numbered files and their index, in a folder that
+    // exists, chosen as a folder.
     const QString folder = rig.dir.filePath(QStringLiteral("run"));
+    QVERIFY(QDir().mkdir(folder));
     rig.driver.saveAs(folder);
     window->findChild<QPushButton *>(QStringLiteral("ZapiszHistorie"))->click();
-    QTRY_VERIFY(QFile::exists(folder + QStringLiteral("/index.csv")));
+    QTRY_VERIFY(!menuOf(rig)->watch()->saver().running());
+    QCOMPARE(rig.driver.fileDialogs, 2);
+    QVERIFY2(labelText(window, "HistoriaOpis").endsWith(QStringLiteral("historia zapisana w %1 (liczba przechwyceń: 3)").arg(folder)),
+             qPrintable(labelText(window, "HistoriaOpis")));
     QCOMPARE(QDir(folder).entryList(QDir::Files),
              (QStringList{"capture-00001.bin", "capture-00002.bin", "capture-00003.bin", "index.csv"}));
     QCOMPARE(fileContent(folder + QStringLiteral("/capture-00001.bin")), first);
@@ -237,6 +245,73 @@ void tst_Watch::historyOfAThousandCaptures()
     window->historyView()->setCurrentIndex(window->historyView()->model()->index(499, 0));
     QCOMPARE(rig.captured(), h.at(499).bytes);
     QCOMPARE(uint8_t(rig.captured().at(1)), uint8_t(500 & 0xFE));
+
+    // Saved in the background: the window answers while a progress bar and
+    // Cancel stand in for the button.
+    const zel::HistorySaver &saver = watch->saver();
+    auto *save = window->findChild<QPushButton *>(QStringLiteral("ZapiszHistorie"));
+    auto *cancel = window->findChild<QPushButton *>(QStringLiteral("AnulujZapis"));
+    auto *progress = window->findChild<QProgressBar *>(QStringLiteral("PostepZapisu"));
+    const QString folder = rig.dir.filePath(QStringLiteral("thousand"));
+    QVERIFY(QDir().mkdir(folder));
+    QElapsedTimer clock;
+    qint64 longestGapMs = 0, last = 0;
+    QTimer beat;
+    beat.setInterval(5);
+    connect(&beat, &QTimer::timeout, [&] {
+        longestGapMs = std::max(longestGapMs, clock.elapsed() - last);
+        last = clock.elapsed();
+    });
+    rig.driver.saveAs(folder);
+    save->click();
+    QVERIFY(saver.running());
+    QVERIFY(progress->isVisible());
+    QVERIFY(cancel->isVisible());
+    QVERIFY(!save->isEnabled());
+    clock.start();
+    beat.start();
+    QTRY_VERIFY_WITH_TIMEOUT(!saver.running(), 60000);
+    qInfo("1000 captures saved in %lld ms; the event loop waited at most %lld ms", clock.elapsed(), longestGapMs);
+    beat.stop();
+    QVERIFY(!progress->isVisible());
+    QVERIFY(save->isEnabled());
+    QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 1001);
+    QVERIFY(labelText(window, "HistoriaOpis").endsWith(QStringLiteral("(liczba przechwyceń: 1000)")));
+    QVERIFY(rig.driver.boxes.isEmpty());
+
+    // The same folder again: the question comes first (answered yes), then
+    // Cancel ends the save with the saved history as it was.
+    const QByteArray index = fileContent(folder + QStringLiteral("/index.csv"));
+    QFile::remove(folder + QStringLiteral("/capture-00001.bin"));
+    rig.driver.saveAs(folder);
+    save->click();
+    QCOMPARE(rig.driver.boxes.size(), 1);
+    QCOMPARE(rig.driver.boxes[0].caption, rig.form->ApplicationTitle);
+    QVERIFY(rig.driver.boxes[0].text.contains(QStringLiteral("zawiera już zapisaną historię")));
+    QVERIFY(saver.running());
+    cancel->click();
+    QTRY_VERIFY(!saver.running());
+    QVERIFY(labelText(window, "HistoriaOpis").endsWith(QStringLiteral("zapis historii anulowany: nic nie zapisano")));
+    QCOMPARE(fileContent(folder + QStringLiteral("/index.csv")), index);
+    QVERIFY(!QFile::exists(folder + QStringLiteral("/capture-00001.bin")));
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 1000);
+
+    // A link planted at a name the save chooses is refused by that name,
+    // and what it points at stays as it was.
+    const QString planted = rig.dir.filePath(QStringLiteral("planted"));
+    const QString elsewhere = rig.dir.filePath(QStringLiteral("elsewhere.txt"));
+    QVERIFY(QDir().mkdir(planted));
+    zel::test::writeFile(elsewhere, "keep");
+    QVERIFY(QFile::link(elsewhere, planted + QStringLiteral("/capture-00007.bin")));
+    rig.driver.saveAs(planted);
+    save->click();
+    QCOMPARE(rig.driver.boxes.size(), 2); // "a saved history is there" (capture-*.bin): yes
+    QTRY_COMPARE(rig.driver.boxes.size(), 3);
+    const QString refusal = rig.driver.boxes[2].text;
+    QVERIFY2(refusal.startsWith(QStringLiteral("capture-00007.bin: ")) && refusal.contains(QStringLiteral("index.csv nie został zapisany")),
+             qPrintable(refusal));
+    QCOMPARE(fileContent(elsewhere), QByteArray("keep"));
+    QCOMPARE(QDir(planted).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"capture-00007.bin"});
 }
 
 // Beyond its capacity the list loses its first rows as the model says.
