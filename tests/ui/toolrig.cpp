@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "toolrig.h"
 
+#include "app/windowtexts.h"
 #include "testfiles.h"
 
 #include <QAbstractButton>
@@ -35,6 +36,7 @@ bool ToolRig::start(QStringList options)
         options << QStringLiteral("--replay") << replay;
     if (!board.start(dir.filePath(QStringLiteral("ports/COM1")), options))
         return false;
+    zel::installWindowTexts(); // as the window program does
     form = std::make_unique<TForm1>(dir.filePath(QStringLiteral("zelvanor")));
     form->show();
     return form->Link.isOpen() && driver.boxes.isEmpty();
