@@ -2,14 +2,15 @@
 #include "app/deviceswindow.h"
 
 #include "analysis/devicewatch.h"
+#include "app/windowfont.h"
 #include "ui_deviceswindow.h"
 
 #include <QAbstractTableModel>
 #include <QColor>
-#include <QFontDatabase>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QTabBar>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -75,8 +76,9 @@ QString kindText(const zel::DeviceEntry &e)
                      : QStringLiteral("%1 (z Devices.ini)").arg(zel::deviceKindName(e.kind));
 }
 
-QWidget *devicePage(const zel::DeviceReport &r, int captures)
+QWidget *devicePage(const zel::DeviceReport &r, const QFont &font)
 {
+    const int captures = r.captures;
     auto *page = new QWidget;
     auto *layout = new QVBoxLayout(page);
     auto *about = new QLabel(page);
@@ -87,10 +89,10 @@ QWidget *devicePage(const zel::DeviceReport &r, int captures)
                             zel::deviceTitle(zel::DeviceEntry{r.device.address, r.device.kind, {}, false}).section(u' ', 0, 0))
                        .arg(r.transactions)
                        .arg(captures)
-                       .arg(captures == 1 ? QStringLiteral("przechwyceniu") : QStringLiteral("przechwyceniach")));
+                       .arg(captures == 1 ? QStringLiteral("pobraniu") : QStringLiteral("pobraniach")));
     layout->addWidget(about);
 
-    const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    const QFont fixed = zel::monospaceLike(font);
     if (!r.memory.empty()) {
         auto *summary = new QLabel(r.lines.value(0), page);
         summary->setObjectName(QStringLiteral("Podsumowanie"));
@@ -160,8 +162,10 @@ void TFormUrzadzenia::refresh()
     }
     ui->Ksiazka->setText(book);
 
-    // The tab of the device shown stays in front across the rebuild.
-    const QString current = ui->Zakladki->count() > 0 ? ui->Zakladki->tabText(ui->Zakladki->currentIndex()) : QString();
+    // The tab of the device shown stays in front across the rebuild, also
+    // when Devices.ini gives that device another name or kind: it is known
+    // by the bus address it stands at.
+    const int current = ui->Zakladki->count() > 0 ? ui->Zakladki->tabBar()->tabData(ui->Zakladki->currentIndex()).toInt() : -1;
     const std::vector<zel::DeviceReport> reports = m_watch.session().reports();
     ui->Zakladki->setUpdatesEnabled(false);
     while (ui->Zakladki->count() > 0) {
@@ -175,9 +179,10 @@ void TFormUrzadzenia::refresh()
         QString title = zel::deviceTitle(zel::DeviceEntry{r.device.address, r.device.kind, r.device.name, false});
         if (r.device.guessed)
             title += QStringLiteral(" ?");
-        const int index = ui->Zakladki->addTab(devicePage(r, m_watch.session().captures()), title);
+        const int index = ui->Zakladki->addTab(devicePage(r, ui->Zakladki->font()), title);
         ui->Zakladki->setTabToolTip(index, kindText(r.device));
-        if (title == current)
+        ui->Zakladki->tabBar()->setTabData(index, int(r.busAddress));
+        if (front < 0 && current >= r.device.address && current < r.device.address + zel::addressSpan(r.device.kind))
             front = index;
         if (r.transactions > 0 && firstSeen < 0)
             firstSeen = index;
