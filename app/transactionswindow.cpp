@@ -212,7 +212,7 @@ void TFormTransakcje::refill()
     table->setUpdatesEnabled(false);
     table->clearContents();
     table->setRowCount(int(rowCount));
-    constexpr int dataColumn = 3, aboutColumn = 6;
+    constexpr int dataColumn = 3;
     int r = 0;
     for (size_t k : kept) {
         const zel::Transaction &t = g.transactions[k];
@@ -243,8 +243,9 @@ void TFormTransakcje::refill()
             }
             for (int c = 0; c < cells.size(); ++c) {
                 auto *item = new QTableWidgetItem(cells[c]);
-                // A long transfer is cut in its cell; the tooltip holds it whole.
-                if (c == dataColumn || c == aboutColumn)
+                // A long transfer, its acknowledges, marks or meaning are cut
+                // in their cells; the tooltip holds them whole.
+                if (c >= dataColumn)
                     item->setToolTip(cells[c]);
                 if (c == 0)
                     item->setData(Qt::UserRole, first);

@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTest>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -163,6 +164,10 @@ void tst_WindowPlacement::transactionsWindowBesideMainWindow()
     QMenu *menu = desk.form->findChild<QPlainTextEdit *>(QStringLiteral("RichEdit1"))->findChild<QMenu *>();
     QVERIFY(menu);
     QCOMPARE(menu->font(), desk.form->font());
+    // So do message boxes, file dialogs and tooltips.
+    QCOMPARE(QApplication::font("QMessageBox"), desk.form->font());
+    QCOMPARE(QApplication::font("QFileDialog"), desk.form->font());
+    QCOMPARE(QToolTip::font(), desk.form->font());
 
     // "Urządzenia" opened next covers neither: the laptop's screen has room
     // for it below the main window, cut to that room.
