@@ -318,9 +318,10 @@ private:
 };
 
 // Puts a further top-level window of the program beside the main window
-// as placedBeside() says, its frame included, and cuts it (not below its
-// smallest size) to the room beside the main window or to the screen. Call it once, before the window is first
-// shown: the window then keeps its place (or the one the user gives it)
+// as placedBeside() says, its frame included, clear of the program's other
+// open windows where the screen has room, and cuts it (not below its
+// smallest size) to the free room or to the screen. Call it once, before
+// the window is first shown: the window then keeps its place (or the one the user gives it)
 // whenever it is shown again. Until a window manager has framed the window
 // its frame is taken to be as wide as the main window's; when it turns out
 // otherwise, the window is placed again by its real frame.
