@@ -472,6 +472,10 @@ void tst_CaptureData::devicesWindow()
     const QFont gridFont = tabs->widget(1)->findChild<QTableView *>(QStringLiteral("Pamiec"))->font();
     QVERIFY2(QFontInfo(gridFont).fixedPitch(), qPrintable(gridFont.toString()));
     QCOMPARE(gridFont.pointSizeF(), rig.form->font().pointSizeF());
+    // Why the file cannot be read is said in Polish as well.
+    QVERIFY(QFile::remove(book));
+    QCOMPARE(::mkfifo(QFile::encodeName(book).constData(), 0600), 0);
+    QTRY_VERIFY2(label->text().contains(QStringLiteral("(to nie jest zwykły plik)")), qPrintable(label->text()));
 
     QVERIFY(rig.driver.boxes.isEmpty());
     QVERIFY(rig.form->close());
