@@ -4,12 +4,20 @@
 #include "analysis/events.h"
 #include "settings/conversationread.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
 #include <map>
+
+// The words of meanings, states and address book problems. The window
+// installs a translator and shows them in its language; the command-line
+// tools install none and print them as written here.
+struct DeviceTexts {
+    Q_DECLARE_TR_FUNCTIONS(DeviceTexts)
+};
 
 namespace zel {
 
@@ -96,6 +104,12 @@ QString countOf(size_t n, const char *one, const char *many)
     return QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? one : many));
 }
 
+QString byteCount(size_t n)
+{
+    // Two texts, so that the untranslated one says "1 byte" and "2 bytes".
+    return n == 1 ? DeviceTexts::tr("%n byte", nullptr, int(n)) : DeviceTexts::tr("%n bytes", nullptr, int(n));
+}
+
 QString celsiusText(double c)
 {
     // Half degrees from the LM75, quarter degrees from the DS3231.
@@ -140,7 +154,7 @@ DeviceOperation unreadable(const QString &reason, std::vector<uint8_t> data = {}
     op.kind = DeviceOperation::Kind::Unreadable;
     op.note = reason;
     op.data = std::move(data);
-    op.text = QStringLiteral("unreadable");
+    op.text = DeviceTexts::tr("unreadable");
     return op;
 }
 
@@ -267,7 +281,7 @@ AddressBook AddressBook::parse(const QString &text, std::vector<DeviceBookError>
             continue;
         const QRegularExpressionMatch m = fields.match(line);
         if (!m.hasMatch() || m.captured(2).isEmpty()) {
-            fail(QStringLiteral("'%1' is not ADDRESS KIND [NAME], for example: 0x50 24c32 Pamięć konfiguracji").arg(line));
+            fail(DeviceTexts::tr("'%1' is not ADDRESS KIND [NAME], for example: 0x50 24c32 Pamięć konfiguracji").arg(line));
             continue;
         }
         const QString word = m.captured(1);
@@ -278,18 +292,18 @@ AddressBook AddressBook::parse(const QString &text, std::vector<DeviceBookError>
             && std::all_of(digits.begin(), digits.end(), [](QChar c) { return isHexDigit(c); });
         const uint address = ok ? digits.toUInt(&ok, 16) : 0;
         if (!ok) {
-            fail(QStringLiteral("address '%1' is not a hexadecimal number with 0x, for example 0x50").arg(word));
+            fail(DeviceTexts::tr("address '%1' is not a hexadecimal number with 0x, for example 0x50").arg(word));
             continue;
         }
         if (address > 0x7F) {
-            fail(QStringLiteral("address %1 is above 0x7F: give the 7-bit address%2")
-                     .arg(word, address <= 0xFF ? QStringLiteral(" (%1 for %2)").arg(hexAddress(uint8_t(address >> 1)), word)
+            fail(DeviceTexts::tr("address %1 is above 0x7F: give the 7-bit address%2")
+                     .arg(word, address <= 0xFF ? DeviceTexts::tr(" (%1 for %2)").arg(hexAddress(uint8_t(address >> 1)), word)
                                                 : QString()));
             continue;
         }
         const std::optional<DeviceKind> kind = deviceKindFromName(m.captured(2));
         if (!kind) {
-            fail(QStringLiteral("unknown kind '%1': use one of %2").arg(m.captured(2), deviceKindNames()));
+            fail(DeviceTexts::tr("unknown kind '%1': use one of %2").arg(m.captured(2), deviceKindNames()));
             continue;
         }
         DeviceEntry e;
@@ -301,7 +315,7 @@ AddressBook AddressBook::parse(const QString &text, std::vector<DeviceBookError>
         bool clash = false;
         for (int a = e.address; a < e.address + span; ++a) {
             if (const auto at = takenBy.find(a); at != takenBy.end()) {
-                fail(QStringLiteral("address %1 is already given to a device on line %2")
+                fail(DeviceTexts::tr("address %1 is already given to a device on line %2")
                          .arg(hexAddress(uint8_t(a))).arg(at->second));
                 clash = true;
                 break;
@@ -318,6 +332,12 @@ AddressBook AddressBook::parse(const QString &text, std::vector<DeviceBookError>
     return book;
 }
 
+// The I/O failure report's words, as readAddressBook() passes them on.
+[[maybe_unused]] const char *const ioErrorWords[] = {
+    QT_TRANSLATE_NOOP("DeviceTexts", "File not found"),      QT_TRANSLATE_NOOP("DeviceTexts", "Invalid filename"),
+    QT_TRANSLATE_NOOP("DeviceTexts", "Too many open files"), QT_TRANSLATE_NOOP("DeviceTexts", "File access denied"),
+    QT_TRANSLATE_NOOP("DeviceTexts", "Read beyond end of file")};
+
 // An address book is a few lines; a megabyte is no address book.
 constexpr qsizetype MaxBookSize = qsizetype(1) << 20;
 
@@ -327,18 +347,20 @@ AddressBook readAddressBook(const QString &path, QString *readError, std::vector
     const QFileInfo info(path);
     if (info.exists() && !info.isFile() && !info.isDir()) {
         if (readError)
-            *readError = QStringLiteral("not a regular file");
+            *readError = DeviceTexts::tr("not a regular file");
         return {};
     }
     QByteArray bytes;
     if (const IoError e = readConversation(path, MaxBookSize + 1, bytes)) {
+        // The I/O failure report's fixed words, in the window's language
+        // where it has them.
         if (readError)
-            *readError = e.message();
+            *readError = DeviceTexts::tr(e.message().toUtf8().constData());
         return {};
     }
     if (bytes.size() > MaxBookSize) {
         if (readError)
-            *readError = QStringLiteral("larger than 1 MiB, which no address book is");
+            *readError = DeviceTexts::tr("larger than 1 MiB, which no address book is");
         return {};
     }
     return AddressBook::parse(QString::fromUtf8(bytes), errors);
@@ -417,7 +439,7 @@ public:
             if (!s.hasAddress)
                 continue;
             if (!covers(s.address())) {
-                ops.push_back(unreadable(QStringLiteral("a repeated start to another address (%1)").arg(hexAddress(s.address())),
+                ops.push_back(unreadable(DeviceTexts::tr("a repeated start to another address (%1)").arg(hexAddress(s.address())),
                                          valuesOf(s)));
                 continue;
             }
@@ -442,14 +464,14 @@ public:
                 // A write is complete when its transaction ended with a Stop.
                 ops.push_back(write(s, last && t.stopped && !t.bufferFull));
                 if (const size_t taken = acceptedBytes(s); taken < s.data.size())
-                    addNote(ops.back(), QStringLiteral("byte %1 was not acknowledged").arg(taken + 1));
+                    addNote(ops.back(), DeviceTexts::tr("byte %1 was not acknowledged").arg(taken + 1));
             }
         }
         if (!ops.empty()) {
             if (t.bufferFull)
-                addNote(ops.back(), QStringLiteral("Buffer Full: the rest was not recorded"));
+                addNote(ops.back(), DeviceTexts::tr("Buffer Full: the rest was not recorded"));
             else if (t.noStop())
-                addNote(ops.back(), QStringLiteral("the capture ends inside this transaction"));
+                addNote(ops.back(), DeviceTexts::tr("the capture ends inside this transaction"));
         }
         return ops;
     }
@@ -458,20 +480,30 @@ public:
     virtual QStringList stateLines() const = 0;
     virtual void report(DeviceReport &) const {}
 
+    // The session's capture `number` holds a transaction of this device.
+    void takesPartIn(int number)
+    {
+        if (number != m_lastCapture) {
+            m_lastCapture = number;
+            ++m_captures;
+        }
+    }
+
     int transactions() const { return m_transactions; }
+    int captures() const { return m_captures; }
     uint8_t firstAddress() const { return m_seen ? m_firstAddress : m_entry.address; }
 
 protected:
     virtual DeviceOperation addressNack(const Segment &s)
     {
         Q_UNUSED(s);
-        return unreadable(QStringLiteral("no device answered"));
+        return unreadable(DeviceTexts::tr("no device answered"));
     }
     virtual DeviceOperation probe(const Segment &)
     {
         DeviceOperation op;
         op.kind = DeviceOperation::Kind::Probe;
-        op.text = QStringLiteral("%1 answered").arg(prefix());
+        op.text = DeviceTexts::tr("%1 answered").arg(prefix());
         return op;
     }
     virtual DeviceOperation write(const Segment &s, bool complete) = 0;
@@ -484,6 +516,8 @@ protected:
 
 private:
     int m_transactions = 0;
+    int m_captures = 0;
+    int m_lastCapture = 0; // the session counts its captures from 1
     bool m_seen = false;
     uint8_t m_firstAddress = 0;
 };
@@ -504,11 +538,11 @@ public:
     {
         QStringList out;
         const auto known = size_t(std::count_if(m_memory.begin(), m_memory.end(), [](int16_t v) { return v >= 0; }));
-        out << QStringLiteral("%1 of %2 bytes seen; address counter %3%4")
+        out << DeviceTexts::tr("%1 of %2 bytes seen; address counter %3%4")
                    .arg(known)
                    .arg(m_geometry.size)
-                   .arg(m_counter ? hexWord(*m_counter) : QStringLiteral("not known"))
-                   .arg(m_writing ? QStringLiteral("; writing") : QString());
+                   .arg(m_counter ? hexWord(*m_counter) : DeviceTexts::tr("not known"))
+                   .arg(m_writing ? DeviceTexts::tr("; writing") : QString());
         for (uint32_t row = 0; row < m_geometry.size; row += 16) {
             if (std::none_of(m_memory.begin() + row, m_memory.begin() + row + 16, [](int16_t v) { return v >= 0; }))
                 continue;
@@ -537,7 +571,7 @@ protected:
             return DeviceLens::addressNack({});
         DeviceOperation op;
         op.kind = DeviceOperation::Kind::Busy;
-        op.text = QStringLiteral("EEPROM busy (writing)");
+        op.text = DeviceTexts::tr("EEPROM busy (writing)");
         return op;
     }
 
@@ -547,7 +581,7 @@ protected:
         m_writing = false;
         DeviceOperation op = DeviceLens::probe(s);
         if (wasWriting)
-            op.text = QStringLiteral("EEPROM ready (the write has ended)");
+            op.text = DeviceTexts::tr("EEPROM ready (the write has ended)");
         return op;
     }
 
@@ -557,33 +591,33 @@ protected:
         const std::vector<uint8_t> bytes = valuesOf(s);
         const std::optional<uint32_t> at = wordAddress(s, bytes);
         if (!at)
-            return unreadable(QStringLiteral("only 1 byte of the 2-byte word address"), bytes);
+            return unreadable(DeviceTexts::tr("only 1 byte of the 2-byte word address"), bytes);
         const std::vector<uint8_t> data(bytes.begin() + m_geometry.addressBytes, bytes.end());
         DeviceOperation op;
         op.memoryAddress = *at;
         if (data.empty()) {
             op.kind = DeviceOperation::Kind::Select;
-            op.text = QStringLiteral("EEPROM select %1").arg(hexWord(*at));
+            op.text = DeviceTexts::tr("EEPROM select %1").arg(hexWord(*at));
             m_counter = *at;
             return op;
         }
         op.kind = DeviceOperation::Kind::Write;
         op.data = data;
-        op.text = QStringLiteral("EEPROM write %1 at %2: %3").arg(countOf(data.size(), "byte", "bytes"), hexWord(*at), hexBytes(data));
+        op.text = DeviceTexts::tr("EEPROM write %1 at %2: %3").arg(byteCount(data.size()), hexWord(*at), hexBytes(data));
         const uint32_t page = m_geometry.page;
         const uint32_t pageStart = *at & ~(page - 1);
         const size_t taken = acceptedBytes(s) > size_t(m_geometry.addressBytes) ? acceptedBytes(s) - size_t(m_geometry.addressBytes) : 0;
         if (data.size() > page) {
-            addNote(op, QStringLiteral("%1 bytes is more than the %2-byte page: the address wrapped within the page "
+            addNote(op, DeviceTexts::tr("%1 bytes is more than the %2-byte page: the address wrapped within the page "
                                        "and the first %3 were written over")
                             .arg(data.size()).arg(page).arg(data.size() - page));
         } else if ((*at & (page - 1)) + data.size() > page) {
-            addNote(op, QStringLiteral("the write crosses the end of its page: it wrapped to %1").arg(hexWord(pageStart)));
+            addNote(op, DeviceTexts::tr("the write crosses the end of its page: it wrapped to %1").arg(hexWord(pageStart)));
         }
         if (!complete && m_bufferFull) {
-            addNote(op, QStringLiteral("not placed in the memory image"));
+            addNote(op, DeviceTexts::tr("not placed in the memory image"));
         } else if (!complete) {
-            addNote(op, QStringLiteral("not stored: an EEPROM writes only at a Stop"));
+            addNote(op, DeviceTexts::tr("not stored: an EEPROM writes only at a Stop"));
         } else {
             for (size_t k = 0; k < taken; ++k)
                 store(pageStart | ((*at + uint32_t(k)) & (page - 1)), data[k]);
@@ -601,8 +635,8 @@ protected:
         op.kind = DeviceOperation::Kind::Read;
         op.data = data;
         if (!m_counter) {
-            op.text = QStringLiteral("EEPROM read %1 at the current address: %2").arg(countOf(data.size(), "byte", "bytes"), hexBytes(data));
-            addNote(op, QStringLiteral("the address counter is not known yet, so the bytes have no place"));
+            op.text = DeviceTexts::tr("EEPROM read %1 at the current address: %2").arg(byteCount(data.size()), hexBytes(data));
+            addNote(op, DeviceTexts::tr("the address counter is not known yet, so the bytes have no place"));
             return op;
         }
         return placeRead(op, *m_counter);
@@ -615,11 +649,11 @@ protected:
         const std::optional<uint32_t> at = wordAddress(w, bytes);
         if (!at || bytes.size() != size_t(m_geometry.addressBytes)) {
             // A random read sends the word address and nothing else.
-            QString why = !at ? QStringLiteral("only 1 byte of the 2-byte word address before a read")
-                              : QStringLiteral("%1 bytes before the read where the word address takes %2")
+            QString why = !at ? DeviceTexts::tr("only 1 byte of the 2-byte word address before a read")
+                              : DeviceTexts::tr("%1 bytes before the read where the word address takes %2")
                                     .arg(bytes.size()).arg(m_geometry.addressBytes);
             if (at && m_geometry.addressBytes == 1 && bytes.size() == 2)
-                why += QStringLiteral(" (a 24c32 or larger takes 2: name it in Devices.ini)");
+                why += DeviceTexts::tr(" (a 24c32 or larger takes 2: name it in Devices.ini)");
             std::vector<uint8_t> all = bytes;
             const std::vector<uint8_t> more = valuesOf(r);
             all.insert(all.end(), more.begin(), more.end());
@@ -647,11 +681,11 @@ private:
     DeviceOperation &placeRead(DeviceOperation &op, uint32_t at)
     {
         op.memoryAddress = at;
-        op.text = QStringLiteral("EEPROM read %1 at %2: %3").arg(countOf(op.data.size(), "byte", "bytes"), hexWord(at), hexBytes(op.data));
+        op.text = DeviceTexts::tr("EEPROM read %1 at %2: %3").arg(byteCount(op.data.size()), hexWord(at), hexBytes(op.data));
         for (size_t k = 0; k < op.data.size(); ++k)
             store((at + uint32_t(k)) & (m_geometry.size - 1), op.data[k]);
         if (at + op.data.size() > m_geometry.size)
-            addNote(op, QStringLiteral("the read rolled over from the last byte to 0x0000"));
+            addNote(op, DeviceTexts::tr("the read rolled over from the last byte to 0x0000"));
         m_counter = (at + uint32_t(op.data.size())) & (m_geometry.size - 1);
         return op;
     }
@@ -680,12 +714,12 @@ public:
 protected:
     // Number of registers the pointer runs over; 256 for an unknown device.
     virtual int registerCount() const = 0;
-    virtual QString registerName(int reg) const { return QStringLiteral("reg %1").arg(hexAddress(uint8_t(reg))); }
+    virtual QString registerName(int reg) const { return DeviceTexts::tr("reg %1").arg(hexAddress(uint8_t(reg))); }
     // Fills in the operation on register reg with these bytes.
     virtual void describe(DeviceOperation &op, int reg, const std::vector<uint8_t> &data, bool writing) = 0;
     virtual QString pointerRule() const
     {
-        return QStringLiteral("a %1 has registers 0x00 to %2").arg(deviceKindName(m_entry.kind).toUpper(),
+        return DeviceTexts::tr("a %1 has registers 0x00 to %2").arg(deviceKindName(m_entry.kind).toUpper(),
                                                                      hexAddress(uint8_t(registerCount() - 1)));
     }
     virtual bool pointerAssumed() const { return false; }
@@ -695,14 +729,14 @@ protected:
         const std::vector<uint8_t> bytes = valuesOf(s);
         const int reg = bytes[0];
         if (reg >= registerCount())
-            return unreadable(QStringLiteral("pointer %1: %2").arg(hexAddress(uint8_t(reg)), pointerRule()), bytes);
+            return unreadable(DeviceTexts::tr("pointer %1: %2").arg(hexAddress(uint8_t(reg)), pointerRule()), bytes);
         m_pointer = reg;
         DeviceOperation op;
         op.registerNumber = reg;
         op.registerName = registerName(reg);
         if (bytes.size() == 1) {
             op.kind = DeviceOperation::Kind::Select;
-            op.text = QStringLiteral("%1 select %2").arg(prefix(), registerName(reg));
+            op.text = DeviceTexts::tr("%1 select %2").arg(prefix(), registerName(reg));
             return op;
         }
         op.kind = DeviceOperation::Kind::Write;
@@ -718,12 +752,12 @@ protected:
         op.data = valuesOf(s);
         if (!m_pointer) {
             if (!pointerAssumed()) {
-                op.text = QStringLiteral("%1 read %2").arg(prefix(), hexBytes(op.data));
-                addNote(op, QStringLiteral("no register was selected before, so the register is not known"));
+                op.text = DeviceTexts::tr("%1 read %2").arg(prefix(), hexBytes(op.data));
+                addNote(op, DeviceTexts::tr("no register was selected before, so the register is not known"));
                 return op;
             }
             m_pointer = 0;
-            addNote(op, QStringLiteral("no pointer written before: taken as %1, the power-on value").arg(registerName(0)));
+            addNote(op, DeviceTexts::tr("no pointer written before: taken as %1, the power-on value").arg(registerName(0)));
         }
         op.registerNumber = *m_pointer;
         op.registerName = registerName(*m_pointer);
@@ -748,7 +782,7 @@ protected:
             std::vector<uint8_t> all = bytes;
             const std::vector<uint8_t> more = valuesOf(r);
             all.insert(all.end(), more.begin(), more.end());
-            return unreadable(QStringLiteral("pointer %1: %2").arg(hexAddress(uint8_t(reg)), pointerRule()), all);
+            return unreadable(DeviceTexts::tr("pointer %1: %2").arg(hexAddress(uint8_t(reg)), pointerRule()), all);
         }
         m_pointer = reg;
         return read(r);
@@ -764,7 +798,7 @@ public:
     QStringList stateLines() const override
     {
         QStringList out;
-        out << QStringLiteral("pointer: %1").arg(m_pointer ? registerName(*m_pointer) : QStringLiteral("not known"));
+        out << DeviceTexts::tr("pointer: %1").arg(m_pointer ? registerName(*m_pointer) : DeviceTexts::tr("not known"));
         for (int reg = 0; reg < 4; ++reg) {
             if (!m_values[reg])
                 continue;
@@ -773,34 +807,37 @@ public:
                                                          : celsiusText(*m_celsius[reg]));
         }
         if (out.size() == 1)
-            out << QStringLiteral("no register read or written yet");
+            out << DeviceTexts::tr("no register read or written yet");
         return out;
     }
 
 protected:
-    QString prefix() const override { return QStringLiteral("sensor"); }
+    QString prefix() const override { return DeviceTexts::tr("sensor"); }
     int registerCount() const override { return 4; }
     bool pointerAssumed() const override { return true; }
-    QString pointerRule() const override { return QStringLiteral("an LM75 has registers 0 to 3"); }
+    QString pointerRule() const override { return DeviceTexts::tr("an LM75 has registers 0 to 3"); }
     QString registerName(int reg) const override
     {
-        static const char *const names[] = {"temperature", "configuration", "hysteresis", "overtemperature"};
-        return QLatin1String(names[reg & 3]);
+        static const char *const names[] = {QT_TRANSLATE_NOOP("DeviceTexts", "temperature"),
+                                            QT_TRANSLATE_NOOP("DeviceTexts", "configuration"),
+                                            QT_TRANSLATE_NOOP("DeviceTexts", "hysteresis"),
+                                            QT_TRANSLATE_NOOP("DeviceTexts", "overtemperature")};
+        return DeviceTexts::tr(names[reg & 3]);
     }
 
     void describe(DeviceOperation &op, int reg, const std::vector<uint8_t> &data, bool writing) override
     {
-        const QString verb = writing ? QStringLiteral("set ") : QString();
+        const QString verb = writing ? DeviceTexts::tr("set ") : QString();
         if (data.empty()) {
-            op.text = QStringLiteral("sensor %1%2: no byte").arg(writing ? QStringLiteral("write ") : QStringLiteral("read "), registerName(reg));
+            op.text = DeviceTexts::tr("sensor %1%2: no byte").arg(writing ? DeviceTexts::tr("write ") : DeviceTexts::tr("read "), registerName(reg));
             return;
         }
         if (reg == 1) {
             op.value = data[0];
             m_values[1] = data[0];
-            op.text = QStringLiteral("sensor %1configuration = 0x%2").arg(verb, hex2(data[0]));
+            op.text = DeviceTexts::tr("sensor %1configuration = 0x%2").arg(verb, hex2(data[0]));
             if (data.size() > 1)
-                addNote(op, QStringLiteral("the configuration register holds 1 byte; %1 came").arg(data.size()));
+                addNote(op, DeviceTexts::tr("the configuration register holds 1 byte; %1 came").arg(data.size()));
             return;
         }
         // Nine bits of two's complement, 0.5 °C a step; a read of the first
@@ -818,14 +855,14 @@ protected:
         m_values[reg] = *op.value;
         m_celsius[reg] = c;
         if (reg == 0)
-            op.text = writing ? QStringLiteral("sensor write temperature %1").arg(celsiusText(c))
-                              : QStringLiteral("temperature %1").arg(celsiusText(c));
+            op.text = writing ? DeviceTexts::tr("sensor write temperature %1").arg(celsiusText(c))
+                              : DeviceTexts::tr("temperature %1").arg(celsiusText(c));
         else
-            op.text = QStringLiteral("sensor %1%2 = %3").arg(verb, registerName(reg), celsiusText(c));
+            op.text = DeviceTexts::tr("sensor %1%2 = %3").arg(verb, registerName(reg), celsiusText(c));
         if (writing && reg == 0)
-            addNote(op, QStringLiteral("the temperature register is read-only"));
+            addNote(op, DeviceTexts::tr("the temperature register is read-only"));
         if (data.size() > 2)
-            addNote(op, QStringLiteral("the register holds 2 bytes; %1 came").arg(data.size()));
+            addNote(op, DeviceTexts::tr("the register holds 2 bytes; %1 came").arg(data.size()));
     }
 
 private:
@@ -843,9 +880,9 @@ public:
         QStringList out;
         QString note;
         const QString t = time(&note);
-        out << QStringLiteral("time: %1%2").arg(t.isEmpty() ? QStringLiteral("not known") : t,
+        out << DeviceTexts::tr("time: %1%2").arg(t.isEmpty() ? DeviceTexts::tr("not known") : t,
                                                 note.isEmpty() ? QString() : QStringLiteral(" (") + note + QLatin1Char(')'));
-        out << QStringLiteral("pointer: %1").arg(m_pointer ? registerName(*m_pointer) : QStringLiteral("not known"));
+        out << DeviceTexts::tr("pointer: %1").arg(m_pointer ? registerName(*m_pointer) : DeviceTexts::tr("not known"));
         for (int reg = 7; reg < registerCount(); ++reg)
             if (m_registers[size_t(reg)] >= 0)
                 out << QStringLiteral("%1: 0x%2").arg(registerName(reg), hex2(uint8_t(m_registers[size_t(reg)])));
@@ -853,28 +890,36 @@ public:
     }
 
 protected:
-    QString prefix() const override { return QStringLiteral("clock"); }
+    QString prefix() const override { return DeviceTexts::tr("clock"); }
     int registerCount() const override { return m_entry.kind == DeviceKind::Ds3231 ? 0x13 : 0x40; }
 
     QString registerName(int reg) const override
     {
-        static const char *const time[] = {"seconds", "minutes", "hours", "day", "date", "month", "year"};
-        static const char *const ds3231[] = {"alarm 1 seconds", "alarm 1 minutes", "alarm 1 hours", "alarm 1 day",
-                                             "alarm 2 minutes", "alarm 2 hours", "alarm 2 day", "control",
-                                             "status", "aging offset", "temperature MSB", "temperature LSB"};
+        static const char *const time[] = {
+            QT_TRANSLATE_NOOP("DeviceTexts", "seconds"), QT_TRANSLATE_NOOP("DeviceTexts", "minutes"),
+            QT_TRANSLATE_NOOP("DeviceTexts", "hours"),   QT_TRANSLATE_NOOP("DeviceTexts", "day"),
+            QT_TRANSLATE_NOOP("DeviceTexts", "date"),    QT_TRANSLATE_NOOP("DeviceTexts", "month"),
+            QT_TRANSLATE_NOOP("DeviceTexts", "year")};
+        static const char *const ds3231[] = {
+            QT_TRANSLATE_NOOP("DeviceTexts", "alarm 1 seconds"), QT_TRANSLATE_NOOP("DeviceTexts", "alarm 1 minutes"),
+            QT_TRANSLATE_NOOP("DeviceTexts", "alarm 1 hours"),   QT_TRANSLATE_NOOP("DeviceTexts", "alarm 1 day"),
+            QT_TRANSLATE_NOOP("DeviceTexts", "alarm 2 minutes"), QT_TRANSLATE_NOOP("DeviceTexts", "alarm 2 hours"),
+            QT_TRANSLATE_NOOP("DeviceTexts", "alarm 2 day"),     QT_TRANSLATE_NOOP("DeviceTexts", "control"),
+            QT_TRANSLATE_NOOP("DeviceTexts", "status"),          QT_TRANSLATE_NOOP("DeviceTexts", "aging offset"),
+            QT_TRANSLATE_NOOP("DeviceTexts", "temperature MSB"), QT_TRANSLATE_NOOP("DeviceTexts", "temperature LSB")};
         if (reg < 7)
-            return QLatin1String(time[reg]);
+            return DeviceTexts::tr(time[reg]);
         if (m_entry.kind == DeviceKind::Ds3231)
-            return QLatin1String(ds3231[reg - 7]);
+            return DeviceTexts::tr(ds3231[reg - 7]);
         if (reg == 7)
-            return QStringLiteral("control");
-        return QStringLiteral("RAM %1").arg(hexAddress(uint8_t(reg)));
+            return DeviceTexts::tr("control");
+        return DeviceTexts::tr("RAM %1").arg(hexAddress(uint8_t(reg)));
     }
 
     void describe(DeviceOperation &op, int reg, const std::vector<uint8_t> &data, bool writing) override
     {
         if (data.empty()) {
-            op.text = QStringLiteral("clock %1 no byte").arg(writing ? QStringLiteral("write") : QStringLiteral("read"));
+            op.text = DeviceTexts::tr("clock %1 no byte").arg(writing ? DeviceTexts::tr("write") : DeviceTexts::tr("read"));
             return;
         }
         const int count = registerCount();
@@ -895,14 +940,14 @@ protected:
         op.time = t;
         addNote(op, note);
         if (whole && !t.isEmpty()) {
-            op.text = QStringLiteral("clock %1 %2").arg(writing ? QStringLiteral("set to") : QStringLiteral("reads"), t);
+            op.text = DeviceTexts::tr("clock %1 %2").arg(writing ? DeviceTexts::tr("set to") : DeviceTexts::tr("reads"), t);
             if (data.size() > 7)
                 op.text += QStringLiteral(", ") + named.mid(7).join(QStringLiteral(", "));
         } else {
-            op.text = QStringLiteral("clock %1 %2").arg(writing ? QStringLiteral("write") : QStringLiteral("read"),
+            op.text = DeviceTexts::tr("clock %1 %2").arg(writing ? DeviceTexts::tr("write") : DeviceTexts::tr("read"),
                                                         named.join(QStringLiteral(", ")));
             if (!t.isEmpty())
-                op.text += QStringLiteral("; time %1").arg(t);
+                op.text += DeviceTexts::tr("; time %1").arg(t);
         }
         if (m_entry.kind == DeviceKind::Ds3231) {
             if (m_registers[0x11] >= 0 && m_registers[0x12] >= 0 && reg <= 0x12 && reg + int(data.size()) > 0x11)
@@ -944,11 +989,11 @@ private:
             year += 100;
         const int mdays[] = {31, (year % 4 == 0 && (year % 100 != 0 || year % 400 == 0)) ? 29 : 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
         if (!ok || s > 59 || m > 59 || h > 23 || month < 1 || month > 12 || day < 1 || day > mdays[month - 1]) {
-            *note = QStringLiteral("the time registers hold no valid time");
+            *note = DeviceTexts::tr("the time registers hold no valid time");
             return QString();
         }
         if (m_entry.kind == DeviceKind::Ds1307 && (m_registers[0] & 0x80))
-            *note = QStringLiteral("the clock is halted");
+            *note = DeviceTexts::tr("the clock is halted");
         return QString::asprintf("%04d-%02d-%02dT%02d:%02d:%02d", year, month, day, h, m, s);
     }
 
@@ -964,13 +1009,13 @@ public:
     QStringList stateLines() const override
     {
         QStringList out;
-        out << QStringLiteral("written: %1").arg(m_written ? bits(*m_written) : QStringLiteral("not known"));
-        out << QStringLiteral("read: %1").arg(m_read ? bits(*m_read) : QStringLiteral("not known"));
+        out << DeviceTexts::tr("written: %1").arg(m_written ? bits(*m_written) : DeviceTexts::tr("not known"));
+        out << DeviceTexts::tr("read: %1").arg(m_read ? bits(*m_read) : DeviceTexts::tr("not known"));
         return out;
     }
 
 protected:
-    QString prefix() const override { return QStringLiteral("port"); }
+    QString prefix() const override { return DeviceTexts::tr("port"); }
 
     DeviceOperation write(const Segment &s, bool) override
     {
@@ -979,9 +1024,9 @@ protected:
         op.data = valuesOf(s);
         op.pins = op.data.back();
         m_written = op.pins;
-        op.text = QStringLiteral("port write pins %1").arg(bits(*op.pins));
+        op.text = DeviceTexts::tr("port write pins %1").arg(bits(*op.pins));
         if (op.data.size() > 1)
-            op.text += QStringLiteral(" (last of %1: %2)").arg(op.data.size()).arg(hexBytes(op.data));
+            op.text += DeviceTexts::tr(" (last of %1: %2)").arg(op.data.size()).arg(hexBytes(op.data));
         return op;
     }
 
@@ -991,14 +1036,14 @@ protected:
         op.kind = DeviceOperation::Kind::Read;
         op.data = valuesOf(s);
         if (op.data.empty()) {
-            op.text = QStringLiteral("port read no byte");
+            op.text = DeviceTexts::tr("port read no byte");
             return op;
         }
         op.pins = op.data.back();
         m_read = op.pins;
-        op.text = QStringLiteral("port pins %1").arg(bits(*op.pins));
+        op.text = DeviceTexts::tr("port pins %1").arg(bits(*op.pins));
         if (op.data.size() > 1)
-            op.text += QStringLiteral(" (last of %1: %2)").arg(op.data.size()).arg(hexBytes(op.data));
+            op.text += DeviceTexts::tr(" (last of %1: %2)").arg(op.data.size()).arg(hexBytes(op.data));
         return op;
     }
 
@@ -1023,25 +1068,27 @@ public:
     QStringList stateLines() const override
     {
         QStringList out;
-        out << QStringLiteral("pointer: %1").arg(m_pointer ? registerName(*m_pointer) : QStringLiteral("not known"));
+        out << DeviceTexts::tr("pointer: %1").arg(m_pointer ? registerName(*m_pointer) : DeviceTexts::tr("not known"));
         for (int reg = 0; reg < 4; ++reg)
-            out << QStringLiteral("%1: %2").arg(registerName(reg), m_values[reg] ? bits(*m_values[reg]) : QStringLiteral("not known"));
+            out << QStringLiteral("%1: %2").arg(registerName(reg), m_values[reg] ? bits(*m_values[reg]) : DeviceTexts::tr("not known"));
         return out;
     }
 
 protected:
-    QString prefix() const override { return QStringLiteral("port"); }
+    QString prefix() const override { return DeviceTexts::tr("port"); }
     int registerCount() const override { return 4; }
     QString registerName(int reg) const override
     {
-        static const char *const names[] = {"input", "output", "polarity", "configuration"};
-        return QLatin1String(names[reg & 3]);
+        static const char *const names[] = {QT_TRANSLATE_NOOP("DeviceTexts", "input"), QT_TRANSLATE_NOOP("DeviceTexts", "output"),
+                                            QT_TRANSLATE_NOOP("DeviceTexts", "polarity"),
+                                            QT_TRANSLATE_NOOP("DeviceTexts", "configuration")};
+        return DeviceTexts::tr(names[reg & 3]);
     }
 
     void describe(DeviceOperation &op, int reg, const std::vector<uint8_t> &data, bool writing) override
     {
         if (data.empty()) {
-            op.text = QStringLiteral("port %1 no byte").arg(writing ? QStringLiteral("write") : QStringLiteral("read"));
+            op.text = DeviceTexts::tr("port %1 no byte").arg(writing ? DeviceTexts::tr("write") : DeviceTexts::tr("read"));
             return;
         }
         // The pointer stays: every further byte goes to the same register.
@@ -1050,13 +1097,13 @@ protected:
         m_values[reg] = v;
         if (reg <= 1)
             op.pins = v;
-        op.text = QStringLiteral("port %1%2 %3").arg(writing ? QStringLiteral("set ") : QString(), registerName(reg), bits(v));
+        op.text = DeviceTexts::tr("port %1%2 %3").arg(writing ? DeviceTexts::tr("set ") : QString(), registerName(reg), bits(v));
         if (reg == 3)
-            op.text += QStringLiteral(" (1 = input)");
+            op.text += DeviceTexts::tr(" (1 = input)");
         if (writing && reg == 0)
-            addNote(op, QStringLiteral("the input register is read-only"));
+            addNote(op, DeviceTexts::tr("the input register is read-only"));
         if (data.size() > 1)
-            addNote(op, QStringLiteral("%1 bytes to the same register: %2").arg(data.size()).arg(hexBytes(data)));
+            addNote(op, DeviceTexts::tr("%1 bytes to the same register: %2").arg(data.size()).arg(hexBytes(data)));
     }
 
 private:
@@ -1071,22 +1118,22 @@ public:
     QStringList stateLines() const override
     {
         QStringList out;
-        out << QStringLiteral("pointer: %1").arg(m_pointer ? hexAddress(uint8_t(*m_pointer)) : QStringLiteral("not known"));
+        out << DeviceTexts::tr("pointer: %1").arg(m_pointer ? hexAddress(uint8_t(*m_pointer)) : DeviceTexts::tr("not known"));
         QStringList values;
         for (const auto &[reg, value] : m_values)
             values << QStringLiteral("%1=%2").arg(hexAddress(uint8_t(reg)), hex2(value));
-        out << (values.isEmpty() ? QStringLiteral("no register read or written yet") : values.join(QLatin1Char(' ')));
+        out << (values.isEmpty() ? DeviceTexts::tr("no register read or written yet") : values.join(QLatin1Char(' ')));
         return out;
     }
 
 protected:
-    QString prefix() const override { return QStringLiteral("reg"); }
+    QString prefix() const override { return DeviceTexts::tr("reg"); }
     int registerCount() const override { return 256; }
     QString registerName(int reg) const override { return hexAddress(uint8_t(reg)); }
 
     void describe(DeviceOperation &op, int reg, const std::vector<uint8_t> &data, bool writing) override
     {
-        op.text = QStringLiteral("reg %1 %2 %3").arg(hexAddress(uint8_t(reg)), writing ? QStringLiteral("←") : QStringLiteral("→"),
+        op.text = DeviceTexts::tr("reg %1 %2 %3").arg(hexAddress(uint8_t(reg)), writing ? QStringLiteral("←") : QStringLiteral("→"),
                                                      data.empty() ? QStringLiteral("-") : hexBytes(data));
         if (data.size() == 1)
             op.value = data[0];
@@ -1167,12 +1214,13 @@ CaptureMeaning DeviceSession::addTransactions(const std::vector<Transaction> &tr
         const auto first = std::find_if(t.segments.begin(), t.segments.end(), [](const Segment &s) { return s.hasAddress; });
         if (first == t.segments.end()) {
             if (!t.standsAlone() && std::any_of(t.segments.begin(), t.segments.end(), [](const Segment &s) { return !s.data.empty(); }))
-                m.note = t.number == 0 ? QStringLiteral("unreadable: no address byte (the capture began inside this transfer)")
-                                       : QStringLiteral("unreadable: no address byte (no Start before these bytes)");
+                m.note = t.number == 0 ? DeviceTexts::tr("unreadable: no address byte (the capture began inside this transfer)")
+                                       : DeviceTexts::tr("unreadable: no address byte (no Start before these bytes)");
         } else {
             DeviceLens &lens = lensFor(first->address());
             m.hasDevice = true;
             m.device = lens.entry();
+            lens.takesPartIn(m_captures);
             m.operations = lens.read(t);
         }
         out.push_back(std::move(m));
@@ -1188,6 +1236,7 @@ std::vector<DeviceReport> DeviceSession::reports() const
         r.device = lens->entry();
         r.busAddress = lens->firstAddress();
         r.transactions = lens->transactions();
+        r.captures = lens->captures();
         r.lines = lens->stateLines();
         lens->report(r);
         out.push_back(std::move(r));
@@ -1231,7 +1280,7 @@ QByteArray DeviceSession::renderStates() const
         out += deviceTitle(r.device) + QLatin1Char('\n');
         out += QStringLiteral("  %1 in %2\n")
                    .arg(countOf(size_t(r.transactions), "transaction", "transactions"),
-                        countOf(size_t(m_captures), "capture", "captures"));
+                        countOf(size_t(r.captures), "capture", "captures"));
         for (const QString &line : r.lines)
             out += QStringLiteral("  ") + line + QLatin1Char('\n');
     }

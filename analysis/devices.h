@@ -138,6 +138,7 @@ struct DeviceReport {
     DeviceEntry device;
     uint8_t busAddress = 0; // where it was seen first
     int transactions = 0;   // in the whole session
+    int captures = 0;       // the session's captures it took part in
     QStringList lines;      // its state as text, for --format devices
     // EEPROM: its memory image (-1 for bytes never seen) and the addresses
     // that the last capture changed or first showed.

@@ -27,7 +27,12 @@ CaptureWatch::CaptureWatch(TForm1 &form, CaptureMenu &menu)
     connect(&form.Acquisition, &Acquisition::captureLost, this, &CaptureWatch::captureLost);
     // A file the user opened ends a repeat: its capture must not be replaced
     // by the next one a moment later.
-    connect(&menu, &CaptureMenu::captureReplaced, this, [this] { setRepeating(false); });
+    // A file opened is no capture of the history: none stays chosen there.
+    connect(&menu, &CaptureMenu::captureReplaced, this, [this] {
+        setRepeating(false);
+        if (m_window && !m_choosing)
+            m_window->clearHistoryChoice();
+    });
     auto *repeat = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_R), &form);
     connect(repeat, &QShortcut::activated, this, &CaptureWatch::toggleRepeating);
 }
@@ -168,7 +173,9 @@ void CaptureWatch::showFromHistory(int row)
         return;
     // The capture coming in, if any, is dropped rather than mixed in.
     setRepeating(false);
+    m_choosing = true;
     m_menu.showBytes(m_model.history().at(size_t(row)).bytes);
+    m_choosing = false;
 }
 
 QString CaptureWatch::notAFolderText(const QString &folder)

@@ -73,6 +73,7 @@ private:
     QTimer m_pause;
     std::vector<CaptureCondition> m_conditions;
     bool m_repeating = false;
+    bool m_choosing = false; // showing a capture chosen in the history
     qint64 m_number = 0;
     QString m_stopText;
     HistorySaver m_saver;

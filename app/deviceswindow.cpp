@@ -2,16 +2,17 @@
 #include "app/deviceswindow.h"
 
 #include "analysis/devicewatch.h"
+#include "app/windowfont.h"
 #include "ui_deviceswindow.h"
 
 #include <QAbstractTableModel>
 #include <QColor>
-#include <QFontDatabase>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QTabBar>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -123,8 +124,9 @@ QString kindText(const zel::DeviceEntry &e)
                      : TFormUrzadzenia::tr("%1 (z Devices.ini)").arg(zel::deviceKindName(e.kind));
 }
 
-QWidget *devicePage(const zel::DeviceReport &r, int captures)
+QWidget *devicePage(const zel::DeviceReport &r, const QFont &font)
 {
+    const int captures = r.captures;
     auto *page = new QWidget;
     auto *layout = new QVBoxLayout(page);
     auto *about = new QLabel(page);
@@ -138,10 +140,10 @@ QWidget *devicePage(const zel::DeviceReport &r, int captures)
                             zel::deviceTitle(zel::DeviceEntry{r.device.address, r.device.kind, {}, false}).section(u' ', 0, 0))
                        .arg(r.transactions)
                        .arg(captures)
-                       .arg(captures == 1 ? QStringLiteral("przechwyceniu") : QStringLiteral("przechwyceniach")));
+                       .arg(captures == 1 ? QStringLiteral("pobraniu") : QStringLiteral("pobraniach")));
     layout->addWidget(about);
 
-    const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    const QFont fixed = zel::monospaceLike(font);
     if (!r.memory.empty()) {
         auto *summary = new QLabel(r.lines.value(0), page);
         summary->setObjectName(QStringLiteral("Podsumowanie"));
@@ -213,7 +215,7 @@ void TFormUrzadzenia::fillPage(int index)
     QWidget *holder = ui->Zakladki->widget(index);
     if (!holder || !holder->layout() || holder->layout()->count() > 0)
         return;
-    holder->layout()->addWidget(devicePage(m_reports[size_t(index)], m_watch.session().captures()));
+    holder->layout()->addWidget(devicePage(m_reports[size_t(index)], ui->Zakladki->font()));
 }
 
 // Every wrong line, listed only while the user asks for it and built again
@@ -268,8 +270,10 @@ void TFormUrzadzenia::refresh()
         ui->Wszystkie->setChecked(false);
     showAllProblems();
 
-    // The tab of the device shown stays in front across the rebuild.
-    const QString current = ui->Zakladki->count() > 0 ? ui->Zakladki->tabText(ui->Zakladki->currentIndex()) : QString();
+    // The tab of the device shown stays in front across the rebuild, also
+    // when Devices.ini gives that device another name or kind: it is known
+    // by the bus address it stands at.
+    const int current = ui->Zakladki->count() > 0 ? ui->Zakladki->tabBar()->tabData(ui->Zakladki->currentIndex()).toInt() : -1;
     ui->Zakladki->setUpdatesEnabled(false);
     m_reports.clear();
     while (ui->Zakladki->count() > 0) {
@@ -295,7 +299,8 @@ void TFormUrzadzenia::refresh()
         const int index = ui->Zakladki->addTab(holder, title);
         ui->Zakladki->setTabToolTip(index, name.size() > ShownChars ? broken(name) + QLatin1Char('\n') + kindText(r.device)
                                                                    : kindText(r.device));
-        if (title == current)
+        ui->Zakladki->tabBar()->setTabData(index, int(r.busAddress));
+        if (front < 0 && current >= r.device.address && current < r.device.address + zel::addressSpan(r.device.kind))
             front = index;
         if (r.transactions > 0 && firstSeen < 0)
             firstSeen = index;

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "app/filedialogs.h"
 
+#include "app/apptitle.h"
+
 #include <QCompleter>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -47,8 +50,9 @@ public:
             return;
         }
         if (acceptMode() == AcceptOpen && !info.exists()) {
-            // Qt's own words (and their translation), about the name as typed.
-            QMessageBox::warning(this, windowTitle(),
+            // Qt's own words (and their translation), about the name as typed,
+            // under the caption of the tool's other message boxes.
+            QMessageBox::warning(this, applicationTitle(QCoreApplication::applicationFilePath()),
                                  QFileDialog::tr("%1\nFile not found.\nPlease verify the "
                                                  "correct file name was given.")
                                      .arg(info.fileName()));

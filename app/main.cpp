@@ -2,6 +2,7 @@
 #include "app/pngicon.h"
 #include "app/quitsignals.h"
 #include "app/unit1.h"
+#include "app/windowtexts.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -19,6 +20,7 @@ int main(int argc, char **argv)
     QTranslator qtTexts;
     if (qtTexts.load(QStringLiteral("qtbase_pl"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(&qtTexts);
+    zel::installWindowTexts();
 
     // Ctrl+C, kill and a hang-up end the tool as closing its window does,
     // also while a message box or a dialog waits for its answer.

@@ -7,14 +7,18 @@
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStringList>
+#include <QStyle>
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -88,6 +92,37 @@ QString conditionCaption(const zel::CaptureCondition &c)
     return QString();
 }
 
+// A menu of conditions to tick that stays open while they are ticked, so
+// that several are chosen in one go; a click outside it or Esc closes it.
+class TickMenu : public QMenu {
+public:
+    using QMenu::QMenu;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (tick(actionAt(event->position().toPoint())))
+            return;
+        QMenu::mouseReleaseEvent(event);
+    }
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        const int key = event->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && tick(activeAction()))
+            return;
+        QMenu::keyPressEvent(event);
+    }
+
+private:
+    static bool tick(QAction *action)
+    {
+        if (!action || !action->isCheckable() || !action->isEnabled())
+            return false;
+        action->trigger();
+        return true;
+    }
+};
+
 } // namespace
 
 TFormTransakcje::TFormTransakcje(QWidget *parent)
@@ -98,6 +133,7 @@ TFormTransakcje::TFormTransakcje(QWidget *parent)
     ui->Podzial->setStretchFactor(1, 2);
     ui->Adres->addItem(QStringLiteral("wszystkie"), -1);
     fillStopMenu();
+    setColumnWidths();
 
     auto refilter = [this] {
         if (!m_filling)
@@ -179,7 +215,7 @@ void TFormTransakcje::refill()
     table->setUpdatesEnabled(false);
     table->clearContents();
     table->setRowCount(int(rowCount));
-    constexpr int dataColumn = 3, widestData = 320, aboutColumn = 6;
+    constexpr int dataColumn = 3;
     int r = 0;
     for (size_t k : kept) {
         const zel::Transaction &t = g.transactions[k];
@@ -210,8 +246,9 @@ void TFormTransakcje::refill()
             }
             for (int c = 0; c < cells.size(); ++c) {
                 auto *item = new QTableWidgetItem(cells[c]);
-                // A long transfer is cut in its cell; the tooltip holds it whole.
-                if (c == dataColumn || c == aboutColumn)
+                // A long transfer, its acknowledges, marks or meaning are cut
+                // in their cells; the tooltip holds them whole.
+                if (c >= dataColumn)
                     item->setToolTip(cells[c]);
                 if (c == 0)
                     item->setData(Qt::UserRole, first);
@@ -219,11 +256,36 @@ void TFormTransakcje::refill()
             }
         }
     }
-    table->resizeColumnsToContents();
-    if (table->columnWidth(dataColumn) > widestData)
-        table->setColumnWidth(dataColumn, widestData);
     table->setUpdatesEnabled(true);
     ui->Licznik->setText(QStringLiteral("Transakcje: %1 z %2").arg(m_shown).arg(g.transactions.size()));
+}
+
+// Widths by the font, never by the rows: a table that is filtered or refilled
+// by the next capture keeps its columns where they were, and "Opis" always
+// takes the rest of the row, cut at its end with the whole text in its
+// tooltip.
+void TFormTransakcje::setColumnWidths()
+{
+    QTableWidget *table = ui->Tabela;
+    const QFontMetrics metrics(table->font());
+    const QString widest[] = {QStringLiteral("0000"), QStringLiteral("0x00"), QStringLiteral("odczyt"),
+                              QStringLiteral("00 00 00 00 00 00 00 00"), QStringLiteral("Ack Ack Ack Ack Ack"),
+                              QStringLiteral("brak odpowiedzi urządzenia")};
+    const int padding = 2 * table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 12;
+    for (int c = 0; c < int(std::size(widest)); ++c) {
+        const QTableWidgetItem *header = table->horizontalHeaderItem(c);
+        const int text = std::max(metrics.horizontalAdvance(widest[c]),
+                                  header ? metrics.horizontalAdvance(header->text()) : 0);
+        table->setColumnWidth(c, text + padding);
+    }
+    table->horizontalHeader()->setStretchLastSection(true);
+}
+
+void TFormTransakcje::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FontChange)
+        setColumnWidths();
+    QWidget::changeEvent(event);
 }
 
 void TFormTransakcje::setHistoryModel(QAbstractItemModel *model)
@@ -324,7 +386,7 @@ void TFormTransakcje::setStopConditions(const std::vector<zel::CaptureCondition>
 // the addresses seen so far.
 void TFormTransakcje::fillStopMenu()
 {
-    auto *menu = new QMenu(ui->ZatrzymajGdy);
+    auto *menu = new TickMenu(ui->ZatrzymajGdy);
     ui->ZatrzymajGdy->setMenu(menu);
     connect(menu, &QMenu::aboutToShow, this, [this, menu] {
         menu->clear();

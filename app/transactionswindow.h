@@ -55,6 +55,9 @@ public:
     std::vector<zel::CaptureCondition> stopConditions() const;
     void setStopConditions(const std::vector<zel::CaptureCondition> &conditions);
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 Q_SIGNALS:
     // A double click on a transaction: the index of its first bus event in
     // the event list.
@@ -68,6 +71,7 @@ private:
     void refill();
     void fillAddresses(const std::vector<uint8_t> &seen);
     void fillStopMenu();
+    void setColumnWidths();
 
     std::unique_ptr<Ui::TFormTransakcje> ui;
     std::array<uint8_t, zel::dump::Size> m_bytes{};

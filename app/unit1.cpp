@@ -9,6 +9,7 @@
 #include "app/placement.h"
 #include "app/pngicon.h"
 #include "app/reports.h"
+#include "app/windowfont.h"
 #include "settings/conversationfile.h"
 #include "settings/unit2.h"
 #include "ui_unit1.h"
@@ -69,6 +70,8 @@ TForm1::TForm1(const QString &executablePath, QWidget *parent)
     // The pictures live in this static library; register them before use.
     Q_INIT_RESOURCE(zelvanor);
     ui->setupUi(this);
+    // Boxes and dialogs, the start-up ones too, in the window's font.
+    zel::useWindowFontEverywhere(font());
     setWindowIcon(zel::pngIcon({QStringLiteral(":/icons/zelvanor-16.png")}));
     ui->Zapisz->setIcon(zel::pngIcon({QStringLiteral(":/icons/diskette.png")}));
     setFixedSize(size());

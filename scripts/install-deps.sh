@@ -13,6 +13,7 @@ packages=(
   fonts-liberation                   # Liberation Sans Narrow: the captions fit the laid-out places
   util-linux                         # setpriv, for the permission tests
   qt6-translations-l10n              # Qt's own Polish texts for its dialogs
+  qt6-l10n-tools                     # lrelease: the window's Polish texts
   sigrok-cli                         # the open-source analyser that reads our VCD
   help2man                           # man pages from the tools' --help
   desktop-file-utils                 # desktop-file-validate, for the install check

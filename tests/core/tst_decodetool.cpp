@@ -362,7 +362,7 @@ void tst_DecodeTool::deviceSession()
         "  0010: 48 65 6C 6C .. .. .. .. .. .. .. .. .. .. .. ..\n"
         "\n"
         "0x68 ds1307 (guessed)\n"
-        "  1 transaction in 2 captures\n"
+        "  1 transaction in 1 capture\n"
         "  time: 2026-12-15T12:45:30\n"
         "  pointer: control\n"));
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "toolrig.h"
 
+#include "app/windowtexts.h"
 #include "testfiles.h"
 
 #include <QAbstractButton>
@@ -36,6 +37,7 @@ bool ToolRig::start(QStringList options)
         options << QStringLiteral("--replay") << replay;
     if (!board.start(dir.filePath(QStringLiteral("ports/COM1")), options))
         return false;
+    zel::installWindowTexts(); // as the window program does
     form = std::make_unique<TForm1>(dir.filePath(QStringLiteral("zelvanor")));
     form->show();
     return form->Link.isOpen() && driver.boxes.isEmpty();

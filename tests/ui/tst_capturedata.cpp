@@ -26,7 +26,9 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -363,17 +365,30 @@ pc 150
     QCOMPARE(headers, (QStringList{"Nr", "Adres", "Kierunek", "Dane", "Potwierdzenia", "Uwagi", "Opis"}));
 
     // "Opis" says what the transaction meant to the device at its address,
-    // or why that cannot be told.
+    // or why that cannot be told, in the window's language.
     QStringList busRows{
-        "0|||34|Ack|niepełna: bez Start|unreadable: no address byte (the capture began inside this transfer)",
-        "1|0x50|zapis|00 10|Ack Ack Ack|pełny bufor|unreadable: 2 bytes before the read where the word address "
-        "takes 1 (a 24c32 or larger takes 2: name it in Devices.ini); Buffer Full: the rest was not recorded",
+        "0|||34|Ack|niepełna: bez Start|nieczytelne: brak bajtu adresu (pobranie zaczęło się w trakcie tej wymiany)",
+        "1|0x50|zapis|00 10|Ack Ack Ack|pełny bufor|nieczytelne: 2 B przed odczytem, a adres słowa zajmuje 1 "
+        "(24c32 i większe zajmują 2: wpisz ją do Devices.ini); Buffer Full: reszty nie zapisano",
         "1|0x50|odczyt|12 34|Ack Ack Nack||",
-        "2|0x48|zapis||Nack|brak odpowiedzi urządzenia|unreadable: no device answered",
-        "3|0x48|odczyt|19|Ack Ack|bez Stop|temperature 25.0 °C (no pointer written before: taken as temperature, "
-        "the power-on value; the capture ends inside this transaction)",
+        "2|0x48|zapis||Nack|brak odpowiedzi urządzenia|nieczytelne: żadne urządzenie nie odpowiedziało",
+        "3|0x48|odczyt|19|Ack Ack|bez Stop|temperatura 25.0 °C (wskaźnik nie był wcześniej zapisany: przyjęto rejestr "
+        "temperatura, jak po włączeniu zasilania; pobranie kończy się w środku tej transakcji)",
     };
     QCOMPARE(rows(table), busRows);
+    // The same library speaks English on the command line, which installs
+    // no translator.
+    const QString saved = rig.dir.filePath(QStringLiteral("bus.bin"));
+    writeFile(saved, rig.captured());
+    QProcess decode;
+    decode.start(QStringLiteral(ZELVANOR_DECODE), {QStringLiteral("--format"), QStringLiteral("transactions"), saved});
+    QVERIFY(decode.waitForFinished(10000));
+    const QString english = QString::fromUtf8(decode.readAllStandardOutput());
+    for (const char *meaning : {"unreadable: no address byte (the capture began inside this transfer)",
+                                "unreadable: no device answered",
+                                "temperature 25.0 °C (no pointer written before: taken as temperature, the power-on value; "
+                                "the capture ends inside this transaction)"})
+        QVERIFY2(english.contains(QString::fromUtf8(meaning)), qPrintable(english));
 
     // It follows a reopened conversation and the next acquisition, open
     // beside the main window all the while; the sensor's pointer is known
@@ -382,11 +397,11 @@ pc 150
     writeFile(example, exampleDump());
     QVERIFY(reopen(rig, QStringLiteral("RichEdit1"), example));
     // A written byte the device refused is marked where the write is.
-    QTRY_COMPARE(rows(table), (QStringList{"1|0x50|zapis|33|Ack Nack|Nack w danych|EEPROM select 0x0033 (byte 1 was not acknowledged)",
+    QTRY_COMPARE(rows(table), (QStringList{"1|0x50|zapis|33|Ack Nack|Nack w danych|EEPROM wybór 0x0033 (bajt 1 nie został potwierdzony)",
                                            "2|||||pełny bufor|"}));
     rig.getI2C();
     QVERIFY(rig.waitForEnd());
-    busRows.last() = "3|0x48|odczyt|19|Ack Ack|bez Stop|temperature 25.0 °C (the capture ends inside this transaction)";
+    busRows.last() = "3|0x48|odczyt|19|Ack Ack|bez Stop|temperatura 25.0 °C (pobranie kończy się w środku tej transakcji)";
     QCOMPARE(rows(table), busRows);
     QVERIFY(window->isVisible());
 
@@ -423,7 +438,7 @@ void tst_CaptureData::devicesWindow()
     QCOMPARE(window->font(), rig.form->font());
     QVERIFY(QGuiApplication::primaryScreen()->availableGeometry().contains(window->frameGeometry()));
     const auto *label = window->findChild<QLabel *>(QStringLiteral("Ksiazka"));
-    QVERIFY2(label->text().contains(QStringLiteral("Wiersz 2 pominięty: unknown kind 'lm99'")), qPrintable(label->text()));
+    QVERIFY2(label->text().contains(QStringLiteral("Wiersz 2 pominięty: nieznany rodzaj 'lm99'")), qPrintable(label->text()));
 
     auto *tabs = window->findChild<QTabWidget *>(QStringLiteral("Zakladki"));
     auto titles = [&] {
@@ -460,6 +475,25 @@ void tst_CaptureData::devicesWindow()
     QVERIFY(!label->text().contains(QStringLiteral("pominięty")));
     QCOMPARE(tabs->currentIndex(), 1); // the EEPROM's tab stays in front
     QCOMPARE(cell(0x12).toString(), QStringLiteral("21"));
+    // Each device's captures are those it took part in: the sensor only
+    // named in the book was in none.
+    auto about = [&](int tab) { return tabs->widget(tab)->findChild<QLabel *>(QStringLiteral("Opis"))->text(); };
+    QVERIFY2(about(0).endsWith(QStringLiteral("Transakcje: 0 w 0 pobraniach")), qPrintable(about(0)));
+    QVERIFY2(about(1).contains(QRegularExpression(QStringLiteral("Transakcje: \\d+ w 2 pobraniach$"))), qPrintable(about(1)));
+    // The tab the user chose stays in front when Devices.ini renames its
+    // device.
+    tabs->setCurrentIndex(0);
+    writeFile(book, "0x50 24c02 Pamięć konfiguracji\n0x48 lm75 Czujnik zasilania\n");
+    QTRY_COMPARE(titles(), (QStringList{"0x48 lm75 Czujnik zasilania", "0x50 24c02 Pamięć konfiguracji"}));
+    QCOMPARE(tabs->currentIndex(), 0);
+    // The bytes in the monospace face of the window's family, at its size.
+    const QFont gridFont = tabs->widget(1)->findChild<QTableView *>(QStringLiteral("Pamiec"))->font();
+    QVERIFY2(QFontInfo(gridFont).fixedPitch(), qPrintable(gridFont.toString()));
+    QCOMPARE(gridFont.pointSizeF(), rig.form->font().pointSizeF());
+    // Why the file cannot be read is said in Polish as well.
+    QVERIFY(QFile::remove(book));
+    QCOMPARE(::mkfifo(QFile::encodeName(book).constData(), 0600), 0);
+    QTRY_VERIFY2(label->text().contains(QStringLiteral("(to nie jest zwykły plik)")), qPrintable(label->text()));
 
     QVERIFY(rig.driver.boxes.isEmpty());
     QVERIFY(rig.form->close());

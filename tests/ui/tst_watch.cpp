@@ -18,11 +18,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
@@ -81,6 +83,7 @@ private Q_SLOTS:
     void filterRow();
     void historyOfAThousandCaptures();
     void historyModelDropsTheOldest();
+    void stopMenuStaysOpenWhileTicking();
     void portGoesAwayDuringARepeat();
 };
 
@@ -200,7 +203,27 @@ void tst_Watch::filterRow()
     QCOMPARE(address->count(), 2);
     QCOMPARE(address->itemText(1), QStringLiteral("0x50"));
 
+    // The columns keep their widths whatever the rows: "Opis" takes the
+    // rest, cut at its end, the whole text in its tooltip.
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    auto widths = [&] {
+        QList<int> out;
+        for (int c = 0; c < table->columnCount(); ++c)
+            out << table->columnWidth(c);
+        return out;
+    };
+    const QList<int> laidOut = widths();
+    const int aboutColumn = table->columnCount() - 1;
+    for (int r = 0; r < table->rowCount(); ++r)
+        QCOMPARE(table->item(r, aboutColumn)->toolTip(), table->item(r, aboutColumn)->text());
+    problems->setChecked(true);
+    QCOMPARE(widths(), laidOut);
+    QCOMPARE(table->horizontalScrollBar()->maximum(), 0);
+    problems->setChecked(false);
+    QCOMPARE(widths(), laidOut);
+
     direction->setCurrentIndex(2); // odczyt
+    QCOMPARE(widths(), laidOut);
     QCOMPARE(column(table, 0), (QStringList{"5", "5"}));
     QCOMPARE(labelText(window, "Licznik"), QStringLiteral("Transakcje: 1 z 5"));
     direction->setCurrentIndex(0);
@@ -312,6 +335,51 @@ void tst_Watch::historyOfAThousandCaptures()
              qPrintable(refusal));
     QCOMPARE(fileContent(elsewhere), QByteArray("keep"));
     QCOMPARE(QDir(planted).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"capture-00007.bin"});
+
+    QVERIFY(window->historyView()->selectionModel()->hasSelection());
+
+    // A file opened (Ctrl+O) is none of them: no capture stays chosen.
+    const QString file = rig.dir.filePath(QStringLiteral("opened.bin"));
+    zel::test::writeFile(file, exampleDump());
+    QVERIFY(menuOf(rig)->reopen(file));
+    QCOMPARE(rig.captured(), exampleDump());
+    QVERIFY(!window->historyView()->selectionModel()->hasSelection());
+    QVERIFY(!window->historyView()->currentIndex().isValid());
+}
+
+// "Zatrzymaj gdy…" stays open while conditions are ticked, by mouse or by
+// keyboard, and closes on Esc.
+void tst_Watch::stopMenuStaysOpenWhileTicking()
+{
+    ToolRig rig;
+    QVERIFY(rig.start());
+    TFormTransakcje *window = openTransactions(rig);
+    QVERIFY(activate(window));
+    auto *button = window->findChild<QPushButton *>(QStringLiteral("ZatrzymajGdy"));
+    QVERIFY(button && button->menu());
+    QMenu *menu = button->menu();
+    bool ticked = false;
+    QTimer::singleShot(0, menu, [&] {
+        QTRY_VERIFY(menu->isVisible());
+        const QList<QAction *> actions = menu->actions();
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(actions.at(0)).center());
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(actions.at(4)).center());
+        ticked = menu->isVisible();
+        menu->setActiveAction(actions.at(1));
+        QTest::keyClick(menu, Qt::Key_Space);
+        ticked = ticked && menu->isVisible();
+        QTest::keyClick(menu, Qt::Key_Escape);
+    });
+    button->click();
+    QTRY_VERIFY(!menu->isVisible());
+    QVERIFY2(ticked, "the menu closed on a tick");
+    using Kind = zel::CaptureCondition::Kind;
+    QCOMPARE(window->stopConditions(), (std::vector<zel::CaptureCondition>{{Kind::Nack, 0}, {Kind::CrcError, 0}, {Kind::NoDevice, 0}}));
+    QCOMPARE(button->text(), QStringLiteral("Zatrzymaj gdy… (3)"));
+    // The menu's arrow stands beside the text, not over it.
+    const int indicator = button->style()->pixelMetric(QStyle::PM_MenuButtonIndicator, nullptr, button);
+    QTRY_VERIFY2(button->width() >= button->fontMetrics().horizontalAdvance(button->text()) + indicator,
+                 qPrintable(QStringLiteral("%1 px for %2 px of text").arg(button->width()).arg(button->fontMetrics().horizontalAdvance(button->text()))));
 }
 
 // Beyond its capacity the list loses its first rows as the model says.

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 // Further windows stand beside the main window: to its right, else below
-// it, else where they cover the least of it, always wholly on the screen's
-// free area, and they keep their place when shown again. The offscreen
+// it, clear of each other where the screen has room, else where they cover
+// the least of it, always wholly on the screen's free area, and they keep
+// their place when shown again. The offscreen
 // screen here is 1366 by 768, a common laptop's.
 #include "app/capturemenu.h"
+#include "app/deviceswindow.h"
 #include "app/placement.h"
 #include "app/transactionswindow.h"
 #include "app/unit1.h"
@@ -21,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTest>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -57,47 +60,69 @@ void tst_WindowPlacement::beside_data()
     QTest::addColumn<QList<QRect>>("areas"); // free areas, the primary screen's first
     QTest::addColumn<QRect>("place");
     QTest::addColumn<QSize>("least");        // how small the window may be made; none: not at all
+    QTest::addColumn<QList<QRect>>("others"); // the program's other open windows
 
     const QRect main(205, 117, 527, 380);
     const QSize table(680, 300);
     QTest::newRow("room on the right: tops level") << main << table << QList<QRect>{{0, 0, 1920, 1080}}
-                                                   << QRect(732, 117, 680, 300) << QSize();
+                                                   << QRect(732, 117, 680, 300) << QSize() << QList<QRect>();
     QTest::newRow("just room on the right") << main << table << QList<QRect>{{0, 0, 1412, 768}}
-                                            << QRect(732, 117, 680, 300) << QSize();
+                                            << QRect(732, 117, 680, 300) << QSize() << QList<QRect>();
     QTest::newRow("on the right, moved up onto the screen")
-        << QRect(205, 900, 527, 380) << table << QList<QRect>{{0, 0, 1920, 1080}} << QRect(732, 780, 680, 300) << QSize();
+        << QRect(205, 900, 527, 380) << table << QList<QRect>{{0, 0, 1920, 1080}} << QRect(732, 780, 680, 300) << QSize() << QList<QRect>();
     QTest::newRow("no room on the right: below, left edges level")
-        << main << table << QList<QRect>{{0, 0, 1280, 800}} << QRect(205, 497, 680, 300) << QSize();
+        << main << table << QList<QRect>{{0, 0, 1280, 800}} << QRect(205, 497, 680, 300) << QSize() << QList<QRect>();
     QTest::newRow("below, moved left onto the screen")
-        << QRect(600, 117, 527, 380) << table << QList<QRect>{{0, 0, 1200, 800}} << QRect(520, 497, 680, 300) << QSize();
+        << QRect(600, 117, 527, 380) << table << QList<QRect>{{0, 0, 1200, 800}} << QRect(520, 497, 680, 300) << QSize() << QList<QRect>();
     QTest::newRow("neither: on the left") << QRect(700, 117, 527, 500) << table
-                                          << QList<QRect>{{0, 0, 1300, 700}} << QRect(20, 117, 680, 300) << QSize();
+                                          << QList<QRect>{{0, 0, 1300, 700}} << QRect(20, 117, 680, 300) << QSize() << QList<QRect>();
     QTest::newRow("neither: above") << QRect(300, 400, 527, 360) << table << QList<QRect>{{0, 0, 1000, 768}}
-                                    << QRect(300, 100, 680, 300) << QSize();
+                                    << QRect(300, 100, 680, 300) << QSize() << QList<QRect>();
     // 1366 by 768: a corner of the main window is covered, the least there is.
     QTest::newRow("laptop: least cover in the corner") << main << table << QList<QRect>{{0, 0, 1366, 768}}
-                                                       << QRect(686, 468, 680, 300) << QSize();
+                                                       << QRect(686, 468, 680, 300) << QSize() << QList<QRect>();
     QTest::newRow("panel at the bottom") << main << table << QList<QRect>{{0, 0, 1366, 740}}
-                                         << QRect(686, 440, 680, 300) << QSize();
+                                         << QRect(686, 440, 680, 300) << QSize() << QList<QRect>();
     QTest::newRow("panel at the left, room below") << main << table << QList<QRect>{{64, 0, 1216, 1024}}
-                                                   << QRect(205, 497, 680, 300) << QSize();
+                                                   << QRect(205, 497, 680, 300) << QSize() << QList<QRect>();
     QTest::newRow("larger than the screen: cut to it")
-        << QRect(0, 0, 527, 380) << QSize(800, 700) << QList<QRect>{{0, 0, 640, 480}} << QRect(0, 0, 640, 480) << QSize();
+        << QRect(0, 0, 527, 380) << QSize(800, 700) << QList<QRect>{{0, 0, 640, 480}} << QRect(0, 0, 640, 480) << QSize() << QList<QRect>();
     // The main window mostly on the second monitor: beside it there.
     QTest::newRow("second monitor") << QRect(1500, 117, 527, 380) << table
                                     << QList<QRect>{{0, 0, 1280, 1024}, {1280, 0, 1920, 1080}}
-                                    << QRect(2027, 117, 680, 300) << QSize();
+                                    << QRect(2027, 117, 680, 300) << QSize() << QList<QRect>();
     QTest::newRow("right edge of the last monitor: below")
         << QRect(2600, 117, 527, 380) << table << QList<QRect>{{0, 0, 1280, 1024}, {1280, 0, 1920, 1080}}
-        << QRect(2520, 497, 680, 300) << QSize();
+        << QRect(2520, 497, 680, 300) << QSize() << QList<QRect>();
     // A window that may be made smaller is cut to the room beside the main
     // window rather than cover it, where the cut leaves more of it.
     QTest::newRow("laptop, may be cut: narrower on the right")
-        << main << QSize(720, 560) << QList<QRect>{{0, 0, 1366, 768}} << QRect(732, 117, 634, 560) << QSize(400, 300);
+        << main << QSize(720, 560) << QList<QRect>{{0, 0, 1366, 768}} << QRect(732, 117, 634, 560) << QSize(400, 300) << QList<QRect>();
     QTest::newRow("may be cut: lower below")
-        << main << QSize(900, 400) << QList<QRect>{{0, 0, 1280, 800}} << QRect(205, 497, 900, 303) << QSize(300, 200);
+        << main << QSize(900, 400) << QList<QRect>{{0, 0, 1280, 800}} << QRect(205, 497, 900, 303) << QSize(300, 200) << QList<QRect>();
     QTest::newRow("too small a room for it: least cover")
-        << main << table << QList<QRect>{{0, 0, 1366, 768}} << QRect(686, 468, 680, 300) << table;
+        << main << table << QList<QRect>{{0, 0, 1366, 768}} << QRect(686, 468, 680, 300) << table << QList<QRect>();
+    // With the other further window open: neither covers the other, nor
+    // the main window, where the screen has room.
+    const QRect transakcje1080(732, 117, 722, 590), transakcje768(732, 117, 634, 560);
+    QTest::newRow("other window on the right: below, moved clear of it")
+        << main << QSize(562, 450) << QList<QRect>{{0, 0, 1920, 1080}} << QRect(170, 497, 562, 450) << QSize()
+        << QList<QRect>{transakcje1080};
+    QTest::newRow("other window on the right: below, left edges level")
+        << main << QSize(400, 300) << QList<QRect>{{0, 0, 1920, 1080}} << QRect(205, 497, 400, 300) << QSize()
+        << QList<QRect>{transakcje1080};
+    QTest::newRow("right of the other window")
+        << main << QSize(400, 300) << QList<QRect>{{0, 0, 1920, 1080}} << QRect(1454, 117, 400, 300) << QSize()
+        << QList<QRect>{{732, 117, 722, 1000}, {0, 497, 1000, 500}};
+    QTest::newRow("laptop: cut to the room below, clear of the other")
+        << main << QSize(562, 450) << QList<QRect>{{0, 0, 1366, 768}} << QRect(205, 497, 527, 271) << QSize(300, 200)
+        << QList<QRect>{transakcje768};
+    QTest::newRow("no room at all: least of the main window, then of the other")
+        << main << QSize(562, 450) << QList<QRect>{{0, 0, 1366, 768}} << QRect(732, 0, 562, 450) << QSize()
+        << QList<QRect>{transakcje768};
+    QTest::newRow("other window on another screen: ignored")
+        << main << table << QList<QRect>{{0, 0, 1920, 1080}} << QRect(732, 117, 680, 300) << QSize()
+        << QList<QRect>{{2000, 0, 800, 600}};
 }
 
 void tst_WindowPlacement::beside()
@@ -107,8 +132,9 @@ void tst_WindowPlacement::beside()
     QFETCH(QList<QRect>, areas);
     QFETCH(QRect, place);
     QFETCH(QSize, least);
+    QFETCH(QList<QRect>, others);
 
-    const QRect got = zel::placedBeside(main, size, areas, least);
+    const QRect got = zel::placedBeside(main, size, areas, least, others);
     QCOMPARE(got, place);
     // Whatever the case: wholly on one screen's free area.
     QVERIFY(std::any_of(areas.cbegin(), areas.cend(), [&](const QRect &a) { return a.contains(got); }));
@@ -138,6 +164,21 @@ void tst_WindowPlacement::transactionsWindowBesideMainWindow()
     QMenu *menu = desk.form->findChild<QPlainTextEdit *>(QStringLiteral("RichEdit1"))->findChild<QMenu *>();
     QVERIFY(menu);
     QCOMPARE(menu->font(), desk.form->font());
+    // So do message boxes, file dialogs and tooltips.
+    QCOMPARE(QApplication::font("QMessageBox"), desk.form->font());
+    QCOMPARE(QApplication::font("QFileDialog"), desk.form->font());
+    QCOMPARE(QToolTip::font(), desk.form->font());
+
+    // "Urządzenia" opened next covers neither: the laptop's screen has room
+    // for it below the main window, cut to that room.
+    desk.menu()->showDevices();
+    QWidget *devices = desk.menu()->devicesWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(devices));
+    const QRect devicesFrame = devices->frameGeometry();
+    QVERIFY2(QRect(QPoint(0, 0), Screen).contains(devicesFrame), qPrintable(QDebug::toString(devicesFrame)));
+    QVERIFY2(!devicesFrame.intersects(mainFrame), qPrintable(QDebug::toString(devicesFrame)));
+    QVERIFY2(!devicesFrame.intersects(frame), qPrintable(QDebug::toString(devicesFrame)));
+    devices->hide();
 
     // Shown again, it stands where it stood, also after the main window
     // has moved; and where the user put it, once moved.

@@ -1,0 +1,483 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="pl_PL">
+<context>
+    <name>DeviceTexts</name>
+    <message numerus="yes">
+        <source>%n byte</source>
+        <translation>
+            <numerusform>%n bajt</numerusform>
+            <numerusform>%n bajty</numerusform>
+            <numerusform>%n bajtów</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n bytes</source>
+        <translation>
+            <numerusform>%n bajt</numerusform>
+            <numerusform>%n bajty</numerusform>
+            <numerusform>%n bajtów</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>unreadable</source>
+        <translation>nieczytelne</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; is not ADDRESS KIND [NAME], for example: 0x50 24c32 Pamięć konfiguracji</source>
+        <translation>&apos;%1&apos; to nie ADRES RODZAJ [NAZWA], na przykład: 0x50 24c32 Pamięć konfiguracji</translation>
+    </message>
+    <message>
+        <source>address &apos;%1&apos; is not a hexadecimal number with 0x, for example 0x50</source>
+        <translation>adres &apos;%1&apos; to nie liczba szesnastkowa z 0x, na przykład 0x50</translation>
+    </message>
+    <message>
+        <source>address %1 is above 0x7F: give the 7-bit address%2</source>
+        <translation>adres %1 jest większy niż 0x7F: podaj adres 7-bitowy%2</translation>
+    </message>
+    <message>
+        <source> (%1 for %2)</source>
+        <translation> (%1 zamiast %2)</translation>
+    </message>
+    <message>
+        <source>unknown kind &apos;%1&apos;: use one of %2</source>
+        <translation>nieznany rodzaj &apos;%1&apos;: użyj jednego z: %2</translation>
+    </message>
+    <message>
+        <source>address %1 is already given to a device on line %2</source>
+        <translation>adres %1 ma już urządzenie z wiersza %2</translation>
+    </message>
+    <message>
+        <source>File not found</source>
+        <translation>nie znaleziono pliku</translation>
+    </message>
+    <message>
+        <source>Invalid filename</source>
+        <translation>nieprawidłowa nazwa pliku</translation>
+    </message>
+    <message>
+        <source>Too many open files</source>
+        <translation>za dużo otwartych plików</translation>
+    </message>
+    <message>
+        <source>File access denied</source>
+        <translation>brak dostępu do pliku</translation>
+    </message>
+    <message>
+        <source>Read beyond end of file</source>
+        <translation>odczyt poza końcem pliku</translation>
+    </message>
+    <message>
+        <source>not a regular file</source>
+        <translation>to nie jest zwykły plik</translation>
+    </message>
+    <message>
+        <source>larger than 1 MiB, which no address book is</source>
+        <translation>większy niż 1 MiB: to nie może być książka adresów</translation>
+    </message>
+    <message>
+        <source>a repeated start to another address (%1)</source>
+        <translation>powtórzony Start do innego adresu (%1)</translation>
+    </message>
+    <message>
+        <source>byte %1 was not acknowledged</source>
+        <translation>bajt %1 nie został potwierdzony</translation>
+    </message>
+    <message>
+        <source>Buffer Full: the rest was not recorded</source>
+        <translation>Buffer Full: reszty nie zapisano</translation>
+    </message>
+    <message>
+        <source>the capture ends inside this transaction</source>
+        <translation>pobranie kończy się w środku tej transakcji</translation>
+    </message>
+    <message>
+        <source>no device answered</source>
+        <translation>żadne urządzenie nie odpowiedziało</translation>
+    </message>
+    <message>
+        <source>%1 answered</source>
+        <translation>%1 odpowiada</translation>
+    </message>
+    <message>
+        <source>%1 of %2 bytes seen; address counter %3%4</source>
+        <translation>widziane bajty: %1 z %2; licznik adresu: %3%4</translation>
+    </message>
+    <message>
+        <source>not known</source>
+        <translation>nieznany</translation>
+    </message>
+    <message>
+        <source>; writing</source>
+        <translation>; trwa zapis</translation>
+    </message>
+    <message>
+        <source>EEPROM busy (writing)</source>
+        <translation>EEPROM zajęta (trwa zapis)</translation>
+    </message>
+    <message>
+        <source>EEPROM ready (the write has ended)</source>
+        <translation>EEPROM gotowa (zapis zakończony)</translation>
+    </message>
+    <message>
+        <source>only 1 byte of the 2-byte word address</source>
+        <translation>tylko 1 bajt z 2-bajtowego adresu słowa</translation>
+    </message>
+    <message>
+        <source>EEPROM select %1</source>
+        <translation>EEPROM wybór %1</translation>
+    </message>
+    <message>
+        <source>EEPROM write %1 at %2: %3</source>
+        <translation>EEPROM zapis %1 pod %2: %3</translation>
+    </message>
+    <message>
+        <source>%1 bytes is more than the %2-byte page: the address wrapped within the page and the first %3 were written over</source>
+        <translation>%1 B to więcej niż strona %2 B: adres zawinął się w obrębie strony i pierwsze %3 zostały nadpisane</translation>
+    </message>
+    <message>
+        <source>the write crosses the end of its page: it wrapped to %1</source>
+        <translation>zapis przekracza koniec strony: zawinął się do %1</translation>
+    </message>
+    <message>
+        <source>not placed in the memory image</source>
+        <translation>nie umieszczono w obrazie pamięci</translation>
+    </message>
+    <message>
+        <source>not stored: an EEPROM writes only at a Stop</source>
+        <translation>nie zapisano: EEPROM zapisuje dopiero przy Stop</translation>
+    </message>
+    <message>
+        <source>EEPROM read %1 at the current address: %2</source>
+        <translation>EEPROM odczyt %1 spod bieżącego adresu: %2</translation>
+    </message>
+    <message>
+        <source>the address counter is not known yet, so the bytes have no place</source>
+        <translation>licznik adresu nie jest jeszcze znany, więc bajty nie mają miejsca</translation>
+    </message>
+    <message>
+        <source>only 1 byte of the 2-byte word address before a read</source>
+        <translation>tylko 1 bajt z 2-bajtowego adresu słowa przed odczytem</translation>
+    </message>
+    <message>
+        <source>%1 bytes before the read where the word address takes %2</source>
+        <translation>%1 B przed odczytem, a adres słowa zajmuje %2</translation>
+    </message>
+    <message>
+        <source> (a 24c32 or larger takes 2: name it in Devices.ini)</source>
+        <translation> (24c32 i większe zajmują 2: wpisz ją do Devices.ini)</translation>
+    </message>
+    <message>
+        <source>EEPROM read %1 at %2: %3</source>
+        <translation>EEPROM odczyt %1 spod %2: %3</translation>
+    </message>
+    <message>
+        <source>the read rolled over from the last byte to 0x0000</source>
+        <translation>odczyt przeszedł z ostatniego bajtu do 0x0000</translation>
+    </message>
+    <message>
+        <source>reg %1</source>
+        <translation>rejestr %1</translation>
+    </message>
+    <message>
+        <source>a %1 has registers 0x00 to %2</source>
+        <translation>%1 ma rejestry od 0x00 do %2</translation>
+    </message>
+    <message>
+        <source>pointer %1: %2</source>
+        <translation>wskaźnik %1: %2</translation>
+    </message>
+    <message>
+        <source>%1 select %2</source>
+        <translation>%1: wybór %2</translation>
+    </message>
+    <message>
+        <source>%1 read %2</source>
+        <translation>%1: odczyt %2</translation>
+    </message>
+    <message>
+        <source>no register was selected before, so the register is not known</source>
+        <translation>wcześniej nie wybrano rejestru, więc rejestr jest nieznany</translation>
+    </message>
+    <message>
+        <source>no pointer written before: taken as %1, the power-on value</source>
+        <translation>wskaźnik nie był wcześniej zapisany: przyjęto rejestr %1, jak po włączeniu zasilania</translation>
+    </message>
+    <message>
+        <source>pointer: %1</source>
+        <translation>wskaźnik: %1</translation>
+    </message>
+    <message>
+        <source>no register read or written yet</source>
+        <translation>jeszcze żaden rejestr nie był odczytany ani zapisany</translation>
+    </message>
+    <message>
+        <source>sensor</source>
+        <translation>czujnik</translation>
+    </message>
+    <message>
+        <source>an LM75 has registers 0 to 3</source>
+        <translation>LM75 ma rejestry od 0 do 3</translation>
+    </message>
+    <message>
+        <source>temperature</source>
+        <translation>temperatura</translation>
+    </message>
+    <message>
+        <source>configuration</source>
+        <translation>konfiguracja</translation>
+    </message>
+    <message>
+        <source>hysteresis</source>
+        <translation>histereza</translation>
+    </message>
+    <message>
+        <source>overtemperature</source>
+        <translation>próg przegrzania</translation>
+    </message>
+    <message>
+        <source>set </source>
+        <translation>ustaw </translation>
+    </message>
+    <message>
+        <source>sensor %1%2: no byte</source>
+        <translation>czujnik: %1%2 bez bajtu</translation>
+    </message>
+    <message>
+        <source>write </source>
+        <translation>zapis </translation>
+    </message>
+    <message>
+        <source>read </source>
+        <translation>odczyt </translation>
+    </message>
+    <message>
+        <source>sensor %1configuration = 0x%2</source>
+        <translation>czujnik: %1konfiguracja = 0x%2</translation>
+    </message>
+    <message>
+        <source>the configuration register holds 1 byte; %1 came</source>
+        <translation>rejestr konfiguracji ma 1 bajt; przyszło %1</translation>
+    </message>
+    <message>
+        <source>sensor write temperature %1</source>
+        <translation>czujnik: zapis temperatury %1</translation>
+    </message>
+    <message>
+        <source>temperature %1</source>
+        <translation>temperatura %1</translation>
+    </message>
+    <message>
+        <source>sensor %1%2 = %3</source>
+        <translation>czujnik: %1%2 = %3</translation>
+    </message>
+    <message>
+        <source>the temperature register is read-only</source>
+        <translation>rejestr temperatury jest tylko do odczytu</translation>
+    </message>
+    <message>
+        <source>the register holds 2 bytes; %1 came</source>
+        <translation>rejestr ma 2 bajty; przyszło %1</translation>
+    </message>
+    <message>
+        <source>time: %1%2</source>
+        <translation>czas: %1%2</translation>
+    </message>
+    <message>
+        <source>clock</source>
+        <translation>zegar</translation>
+    </message>
+    <message>
+        <source>seconds</source>
+        <translation>sekundy</translation>
+    </message>
+    <message>
+        <source>minutes</source>
+        <translation>minuty</translation>
+    </message>
+    <message>
+        <source>hours</source>
+        <translation>godziny</translation>
+    </message>
+    <message>
+        <source>day</source>
+        <translation>dzień tygodnia</translation>
+    </message>
+    <message>
+        <source>date</source>
+        <translation>dzień miesiąca</translation>
+    </message>
+    <message>
+        <source>month</source>
+        <translation>miesiąc</translation>
+    </message>
+    <message>
+        <source>year</source>
+        <translation>rok</translation>
+    </message>
+    <message>
+        <source>alarm 1 seconds</source>
+        <translation>alarm 1 sekundy</translation>
+    </message>
+    <message>
+        <source>alarm 1 minutes</source>
+        <translation>alarm 1 minuty</translation>
+    </message>
+    <message>
+        <source>alarm 1 hours</source>
+        <translation>alarm 1 godziny</translation>
+    </message>
+    <message>
+        <source>alarm 1 day</source>
+        <translation>alarm 1 dzień</translation>
+    </message>
+    <message>
+        <source>alarm 2 minutes</source>
+        <translation>alarm 2 minuty</translation>
+    </message>
+    <message>
+        <source>alarm 2 hours</source>
+        <translation>alarm 2 godziny</translation>
+    </message>
+    <message>
+        <source>alarm 2 day</source>
+        <translation>alarm 2 dzień</translation>
+    </message>
+    <message>
+        <source>control</source>
+        <translation>sterowanie</translation>
+    </message>
+    <message>
+        <source>status</source>
+        <translation>stan</translation>
+    </message>
+    <message>
+        <source>aging offset</source>
+        <translation>korekta starzenia</translation>
+    </message>
+    <message>
+        <source>temperature MSB</source>
+        <translation>temperatura MSB</translation>
+    </message>
+    <message>
+        <source>temperature LSB</source>
+        <translation>temperatura LSB</translation>
+    </message>
+    <message>
+        <source>RAM %1</source>
+        <translation>RAM %1</translation>
+    </message>
+    <message>
+        <source>clock %1 no byte</source>
+        <translation>zegar: %1 bez bajtu</translation>
+    </message>
+    <message>
+        <source>write</source>
+        <translation>zapis</translation>
+    </message>
+    <message>
+        <source>read</source>
+        <translation>odczyt</translation>
+    </message>
+    <message>
+        <source>clock %1 %2</source>
+        <translation>zegar: %1 %2</translation>
+    </message>
+    <message>
+        <source>set to</source>
+        <translation>ustawiony na</translation>
+    </message>
+    <message>
+        <source>reads</source>
+        <translation>wskazuje</translation>
+    </message>
+    <message>
+        <source>; time %1</source>
+        <translation>; czas %1</translation>
+    </message>
+    <message>
+        <source>the time registers hold no valid time</source>
+        <translation>rejestry czasu nie zawierają poprawnego czasu</translation>
+    </message>
+    <message>
+        <source>the clock is halted</source>
+        <translation>zegar jest zatrzymany</translation>
+    </message>
+    <message>
+        <source>written: %1</source>
+        <translation>zapisane: %1</translation>
+    </message>
+    <message>
+        <source>read: %1</source>
+        <translation>odczytane: %1</translation>
+    </message>
+    <message>
+        <source>port</source>
+        <translation>port</translation>
+    </message>
+    <message>
+        <source>port write pins %1</source>
+        <translation>port: zapis nóżek %1</translation>
+    </message>
+    <message>
+        <source> (last of %1: %2)</source>
+        <translation> (ostatni z %1: %2)</translation>
+    </message>
+    <message>
+        <source>port read no byte</source>
+        <translation>port: odczyt bez bajtu</translation>
+    </message>
+    <message>
+        <source>port pins %1</source>
+        <translation>port: nóżki %1</translation>
+    </message>
+    <message>
+        <source>input</source>
+        <translation>wejście</translation>
+    </message>
+    <message>
+        <source>output</source>
+        <translation>wyjście</translation>
+    </message>
+    <message>
+        <source>polarity</source>
+        <translation>polaryzacja</translation>
+    </message>
+    <message>
+        <source>port %1 no byte</source>
+        <translation>port: %1 bez bajtu</translation>
+    </message>
+    <message>
+        <source>port %1%2 %3</source>
+        <translation>port: %1%2 %3</translation>
+    </message>
+    <message>
+        <source> (1 = input)</source>
+        <translation> (1 = wejście)</translation>
+    </message>
+    <message>
+        <source>the input register is read-only</source>
+        <translation>rejestr wejścia jest tylko do odczytu</translation>
+    </message>
+    <message>
+        <source>%1 bytes to the same register: %2</source>
+        <translation>%1 B do tego samego rejestru: %2</translation>
+    </message>
+    <message>
+        <source>reg</source>
+        <translation>urządzenie</translation>
+    </message>
+    <message>
+        <source>reg %1 %2 %3</source>
+        <translation>rejestr %1 %2 %3</translation>
+    </message>
+    <message>
+        <source>unreadable: no address byte (the capture began inside this transfer)</source>
+        <translation>nieczytelne: brak bajtu adresu (pobranie zaczęło się w trakcie tej wymiany)</translation>
+    </message>
+    <message>
+        <source>unreadable: no address byte (no Start before these bytes)</source>
+        <translation>nieczytelne: brak bajtu adresu (brak Start przed tymi bajtami)</translation>
+    </message>
+</context>
+</TS>
