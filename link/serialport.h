@@ -96,6 +96,10 @@ private:
     void checkHangUp();
 
     intptr_t m_handle = NoHandle;
+    // Windows: a named object that marks the port taken for every copy of
+    // this tool, where the system's own refusal of a second opener is not
+    // enforced (Wine). Linux keeps its lock on the descriptor itself.
+    intptr_t m_claim = NoHandle;
     int m_error = 0;
     bool m_gone = false;
 };

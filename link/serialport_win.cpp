@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <string>
 
 namespace zel {
 
@@ -35,6 +36,14 @@ bool isGoneError(DWORD err)
     default:
         return false;
     }
+}
+
+// The name every copy of this tool uses for the port's claim; backslashes
+// are not allowed in a name after its namespace.
+std::wstring claimName(const QString &device)
+{
+    QString name = QStringLiteral("Global\\zelvanor-serial-") + device.toUpper().replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return name.toStdWString();
 }
 
 } // namespace
@@ -90,15 +99,28 @@ bool SerialPort::open(const QString &device)
     m_error = 0;
 
     // Share mode 0: while the port is open every other opener, another copy
-    // of this tool included, is refused with ERROR_ACCESS_DENIED.
+    // of this tool included, is refused with ERROR_ACCESS_DENIED. Wine lets a
+    // second opener through, so copies of this tool also mark the port taken
+    // with a named object, which goes with the process however it ends; it
+    // is taken first, so that a refused copy never touches the line.
+    const HANDLE claim = CreateMutexW(nullptr, FALSE, claimName(device).c_str());
+    if (claim && GetLastError() == ERROR_ALREADY_EXISTS) {
+        CloseHandle(claim);
+        m_error = ERROR_ACCESS_DENIED;
+        return false;
+    }
     const HANDLE h = CreateFileW(reinterpret_cast<const wchar_t *>(device.utf16()), GENERIC_READ | GENERIC_WRITE, 0,
                                  nullptr, OPEN_EXISTING, 0, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         m_error = int(GetLastError());
+        if (claim)
+            CloseHandle(claim);
         return false;
     }
     auto fail = [&](DWORD err) {
         CloseHandle(h);
+        if (claim)
+            CloseHandle(claim);
         m_error = int(err);
         return false;
     };
@@ -119,6 +141,7 @@ bool SerialPort::open(const QString &device)
     SetCommTimeouts(h, &timeouts);
 
     m_handle = reinterpret_cast<intptr_t>(h);
+    m_claim = claim ? reinterpret_cast<intptr_t>(claim) : NoHandle;
     return true;
 }
 
@@ -128,14 +151,15 @@ void SerialPort::close()
         return;
     CloseHandle(handleOf(m_handle));
     m_handle = NoHandle;
+    if (m_claim != NoHandle)
+        CloseHandle(handleOf(m_claim));
+    m_claim = NoHandle;
 }
 
 void SerialPort::lost(int err)
 {
+    close();
     m_error = err;
-    if (m_handle != NoHandle)
-        CloseHandle(handleOf(m_handle));
-    m_handle = NoHandle;
     m_gone = true;
 }
 
