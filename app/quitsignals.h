@@ -2,20 +2,22 @@
 #pragma once
 
 #include <QObject>
-#include <array>
-#include <csignal>
-
-class QSocketNotifier;
+#include <memory>
 
 namespace zel {
 
-// SIGINT, SIGTERM and SIGHUP (Ctrl+C, kill, a closed terminal or session)
-// delivered as a Qt signal on the event loop, so that a program can end the
-// way its user would end it, releasing what it holds, instead of dying in
-// the middle of a handler. The handler itself only writes the signal's
-// number into a pipe; everything else runs in the event loop. A signal that
-// was ignored when the object was made (nohup) stays ignored. One object at
-// a time; the destructor puts the earlier handlers back.
+// The user's ways of ending a program, delivered as a Qt signal on the event
+// loop, so that a program can end the way its user would end it, releasing
+// what it holds, instead of dying in the middle of a handler.
+// Linux (quitsignals_posix.cpp): SIGINT, SIGTERM and SIGHUP (Ctrl+C, kill, a
+// closed terminal or session); the handler itself only writes the signal's
+// number into a pipe, and a signal that was ignored when the object was made
+// (nohup) stays ignored.
+// Windows (quitsignals_win.cpp): Ctrl+C and Ctrl+Break arrive as SIGINT, a
+// closed console, a log-off or a shut-down as SIGTERM; for those the system
+// ends the process once the handler returns, so the handler waits (the
+// system allows a few seconds) until this object is destroyed.
+// One object at a time; the destructor puts the earlier handling back.
 class QuitSignals : public QObject {
     Q_OBJECT
 public:
@@ -31,13 +33,15 @@ Q_SIGNALS:
     void arrived(int signalNumber);
 
 private:
-    void drain();
+    struct Handlers;
 
-    static constexpr std::array<int, 3> Signals{SIGINT, SIGTERM, SIGHUP};
-    int m_pipe[2] = {-1, -1};
-    std::array<struct sigaction, 3> m_previous{};
-    std::array<bool, 3> m_installed{};
-    QSocketNotifier *m_notifier = nullptr;
+    void deliver(int signalNumber)
+    {
+        m_received = signalNumber;
+        Q_EMIT arrived(signalNumber);
+    }
+
+    std::unique_ptr<Handlers> m_handlers;
     int m_received = 0;
 };
 

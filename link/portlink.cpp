@@ -1,10 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "link/portlink.h"
 
-#include <QFile>
-
 #include <algorithm>
-#include <sys/stat.h>
 #include <utility>
 
 namespace zel {
@@ -12,21 +9,6 @@ namespace zel {
 PortLink::PortLink(QString directory)
     : m_directory(std::move(directory))
 {
-}
-
-QString PortLink::devicePath(uint8_t portNumber) const
-{
-    if (portNumber == 0)
-        return {};
-    // Where a ports folder stands, it alone says which device is COMn: a
-    // missing or dangling entry then fails with the port message instead of
-    // sending the board's commands to whatever /dev/ttyS happens to be there.
-    // lstat, so that a ports link pointing nowhere still counts as the folder.
-    const QString folder = m_directory + QStringLiteral("/ports");
-    struct stat st{};
-    if (lstat(QFile::encodeName(folder).constData(), &st) == 0)
-        return folder + QStringLiteral("/COM") + QString::number(portNumber);
-    return QStringLiteral("/dev/ttyS") + QString::number(portNumber - 1);
 }
 
 bool PortLink::OpenPort(uint8_t portNumber)

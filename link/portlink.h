@@ -13,10 +13,11 @@ namespace zel {
 // commands, and reads of whatever has arrived.
 class PortLink {
 public:
-    // directory: the executable's directory. Where it holds a ports folder,
-    // COMn is ports/COMn there (normally a symbolic link to a device) and
-    // nothing else, even when that entry is missing; without the folder it
-    // is /dev/ttyS(n-1). COM0 names no device.
+    // directory: the executable's directory. On Linux, where it holds a
+    // ports folder, COMn is ports/COMn there (normally a symbolic link to a
+    // device) and nothing else, even when that entry is missing; without the
+    // folder it is /dev/ttyS(n-1). On Windows COMn is \\.\COMn. COM0 names
+    // no device.
     explicit PortLink(QString directory);
 
     // Releases the port held, then opens COM<portNumber>. False when the
@@ -36,7 +37,8 @@ public:
     QString PortName() const { return m_portName; }
     QString devicePath(uint8_t portNumber) const;
     bool isOpen() const { return m_port.isOpen(); }
-    // errno of the last failed open, or of the failure that lost the device.
+    // The system's code (SerialPort::error()) of the last failed open, or of
+    // the failure that lost the device.
     int lastError() const { return m_port.error(); }
     // The device of the open port went away (see SerialPort::wentAway).
     bool wentAway() { return m_port.wentAway(); }

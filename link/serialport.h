@@ -6,12 +6,16 @@
 #include <cstdint>
 
 struct termios;
+struct _DCB;
+struct _COMMTIMEOUTS;
 
 namespace zel {
 
-// A thin layer over termios that gives the capture board's line:
-// 19200 baud, 8 data bits, odd parity, two stop bits, no flow control,
-// DTR and RTS high, every byte value delivered as received, exclusive use.
+// A thin layer over the system's serial calls that gives the capture
+// board's line: 19200 baud, 8 data bits, odd parity, two stop bits, no flow
+// control, DTR and RTS high, every byte value delivered as received,
+// exclusive use. termios on Linux (serialport_posix.cpp), the Win32
+// communications calls on Windows (serialport_win.cpp).
 //
 // Why a layer of our own rather than a serial-port library (measured on
 // Debian 12; check these before swapping it for one):
@@ -34,15 +38,23 @@ public:
     SerialPort &operator=(const SerialPort &) = delete;
 
     // Opens an existing device for exclusive use and sets the line.
-    // Exclusive means an advisory flock() on the device: it keeps out every
-    // program that asks for the same lock (another copy of this tool, root
-    // included) and dies with the process, even one killed by SIGKILL. A
-    // program that opens the device without asking for the lock is not kept
-    // out. On failure returns false; error() holds errno (EBUSY: held).
+    // On Linux exclusive means an advisory flock() on the device: it keeps
+    // out every program that asks for the same lock (another copy of this
+    // tool, root included) and dies with the process, even one killed by
+    // SIGKILL; a program that opens the device without asking for the lock
+    // is not kept out. On Windows the port is opened with no sharing, which
+    // keeps every other opener out. On failure returns false; error() holds
+    // the system's code (see error()).
     bool open(const QString &device);
     void close();
-    bool isOpen() const { return m_fd >= 0; }
+    bool isOpen() const { return m_handle != NoHandle; }
+    // The system's code of the failed open or of the failure that lost the
+    // device: errno on Linux (EBUSY: held), GetLastError() on Windows
+    // (ERROR_ACCESS_DENIED or ERROR_SHARING_VIOLATION: held).
     int error() const { return m_error; }
+    // The system's handle of the open port (a descriptor, a HANDLE), for
+    // tests that read the settings back; -1 while closed.
+    intptr_t nativeHandle() const { return m_handle; }
 
     // Writes the bytes and returns once they have left the transmitter.
     // Does nothing when the port is not open.
@@ -60,15 +72,34 @@ public:
     // idle shows here too. A new open() clears it.
     bool wentAway();
 
-    // The line settings this layer asks for, applied to t (exposed for tests,
-    // since a pseudo-terminal ignores parity and stop bits).
+    // The line settings this layer asks for, applied to the settings read
+    // from the device (exposed for tests, since a pseudo-terminal ignores
+    // parity and stop bits, and Wine on one reads 8N1 back). Each is defined
+    // on its own system only.
     static void makeLine(termios &t);
+    static void makeLine(_DCB &dcb);
+    // Windows: reads return at once with what is waiting, a write gives up
+    // as the Linux one does.
+    static void makeTimeouts(_COMMTIMEOUTS &timeouts);
 
 private:
+    // A descriptor on Linux, a HANDLE on Windows; INVALID_HANDLE_VALUE is
+    // all bits set, as -1 is.
+    static constexpr intptr_t NoHandle = -1;
+    // Without flow control a command leaves a real UART within a character
+    // time; only a pseudo-terminal whose reader stopped, or a driver that
+    // hangs, can hold it back, and the user-interface thread must not hang
+    // on that.
+    static constexpr int WriteGiveUpMs = 1000;
+
     void lost(int err);
     void checkHangUp();
 
-    int m_fd = -1;
+    intptr_t m_handle = NoHandle;
+    // Windows: a named object that marks the port taken for every copy of
+    // this tool, where the system's own refusal of a second opener is not
+    // enforced (Wine). Linux keeps its lock on the descriptor itself.
+    intptr_t m_claim = NoHandle;
     int m_error = 0;
     bool m_gone = false;
 };

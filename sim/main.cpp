@@ -1,11 +1,16 @@
 // SPDX-License-Identifier: MIT
-// zelvanor-sim: a stand-in for the I2C capture board on a pseudo-terminal.
-// It publishes the terminal as a symbolic link that the tool opens as COMn,
+// zelvanor-sim: a stand-in for the I2C capture board. On Linux it publishes
+// a pseudo-terminal as a symbolic link that the tool opens as COMn; on
+// Windows it serves a COM port, one end of a null-modem pair (line.h). It
 // answers "Get I2C" with a device dump built from a scenario at the board's
 // line rate, and can misbehave in the ways the tool must survive.
 
 #include "board.h"
+#include "line.h"
 #include "scenario.h"
+
+#include "app/filewrite.h"
+#include "app/stdstreams.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -13,42 +18,29 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <cerrno>
 #include <cstdarg>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/file.h>
-#include <sys/prctl.h>
-#include <sys/stat.h>
-#include <termios.h>
-#include <unistd.h>
+#include <utility>
 
 using namespace zel;
 using namespace zel::sim;
 
 namespace {
 
+// After the line's own paragraph (LineDescription).
 constexpr char Description[] =
-    "Simulated I2C capture board on a pseudo-terminal.\n"
-    "\n"
-    "The terminal is published as a symbolic link, by default ports/COM<n> beside\n"
-    "this executable, which is where the tool looks for COMn; an existing link\n"
-    "there is replaced, unless another simulator still publishes it: then this\n"
-    "one refuses to start and names that one's process. The link is removed\n"
-    "when the simulator ends (also on SIGINT and SIGTERM). The line runs at 1600\n"
-    "characters per second, as the board's 19200 baud with odd parity and two\n"
-    "stop bits does.\n"
+    "The line runs at 1600 characters per second, as the board's 19200 baud\n"
+    "with odd parity and two stop bits does.\n"
     "\n"
     "Commands: 0x55 (Start) captures, nothing is sent back; 0x17 (Get I2C) is\n"
     "answered with the 1026-byte device dump built from the scenario. A Get I2C\n"
     "that arrives while a reply is going out is answered after it.\n"
     "\n"
     "Standard output, one line each, flushed at once:\n"
-    "  ready <terminal>   the link exists and the board listens\n"
+    "  ready <line>       the line is open (the terminal, or the COM port) and\n"
+    "                     the board listens\n"
     "  cmd <HH>           a byte received from the tool, in hexadecimal\n"
     "  sent <N>           a reply of N bytes (stray bytes included) has gone out\n"
     "  vanished           --vanish-after struck; the simulator exits\n"
@@ -63,20 +55,16 @@ constexpr char Description[] =
     "the first written data byte of every N-th reply (the checksum matching),\n"
     "as a device that refuses a byte now and then.";
 
-volatile sig_atomic_t g_stop = 0;
+} // namespace
 
-void onSignal(int)
-{
-    g_stop = 1;
-}
+namespace zel::sim {
 
-[[noreturn]] void die(int status, const QString &message)
+void die(int status, const QString &message)
 {
     std::fprintf(stderr, "zelvanor-sim: %s\n", qPrintable(message));
     std::exit(status);
 }
 
-void say(const char *format, ...) __attribute__((format(printf, 1, 2)));
 void say(const char *format, ...)
 {
     va_list args;
@@ -86,6 +74,10 @@ void say(const char *format, ...)
     std::fputc('\n', stdout);
     std::fflush(stdout);
 }
+
+} // namespace zel::sim
+
+namespace {
 
 size_t countOption(const QCommandLineParser &parser, const QString &name)
 {
@@ -131,98 +123,6 @@ std::vector<uint8_t> replayReply(const QString &fileName)
     return {bytes.begin(), bytes.end()};
 }
 
-void writeAll(int fd, const std::vector<uint8_t> &bytes)
-{
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            die(1, QStringLiteral("write: %1").arg(QString::fromLocal8Bit(strerror(errno))));
-        done += size_t(n);
-    }
-}
-
-struct Terminal {
-    int master = -1;
-    int slave = -1;
-    QByteArray slavePath;
-};
-
-Terminal openTerminal()
-{
-    Terminal t;
-    t.master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (t.master < 0 || grantpt(t.master) != 0 || unlockpt(t.master) != 0)
-        die(1, QStringLiteral("cannot open a pseudo-terminal: %1").arg(QString::fromLocal8Bit(strerror(errno))));
-    char name[128];
-    if (ptsname_r(t.master, name, sizeof name) != 0)
-        die(1, QStringLiteral("ptsname: %1").arg(QString::fromLocal8Bit(strerror(errno))));
-    t.slavePath = name;
-    // Holding the terminal side open keeps its raw settings between the
-    // tool's opens and spares the master the EIO of a terminal nobody holds.
-    t.slave = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (t.slave < 0)
-        die(1, QStringLiteral("cannot open %1: %2").arg(QString::fromLocal8Bit(name), QString::fromLocal8Bit(strerror(errno))));
-    termios raw{};
-    tcgetattr(t.slave, &raw);
-    cfmakeraw(&raw);
-    tcsetattr(t.slave, TCSANOW, &raw);
-    fcntl(t.master, F_SETFL, fcntl(t.master, F_GETFL) | O_NONBLOCK);
-    return t;
-}
-
-void publishLink(const QString &link, const QByteArray &target)
-{
-    const QByteArray path = QFile::encodeName(link);
-    QDir().mkpath(QFileInfo(link).absolutePath());
-    struct stat st{};
-    if (lstat(path.constData(), &st) == 0 && !S_ISLNK(st.st_mode))
-        die(2, QStringLiteral("%1 exists and is not a symbolic link").arg(link));
-    // Built beside and renamed over, so the tool never sees a half-made link.
-    const QByteArray temporary = path + ".new-" + QByteArray::number(getpid());
-    ::unlink(temporary.constData());
-    if (symlink(target.constData(), temporary.constData()) != 0 || rename(temporary.constData(), path.constData()) != 0)
-        die(1, QStringLiteral("cannot create %1: %2").arg(link, QString::fromLocal8Bit(strerror(errno))));
-}
-
-// A simulator holds <folder>/.<name>.lock locked while it publishes <name>,
-// with its process id inside: a second one for the same link would take the
-// board away from the first one's user without a word. The lock dies with
-// the process, however it ends. Returns the open lock file.
-int claimLink(const QString &link)
-{
-    const QFileInfo info(link);
-    QDir().mkpath(info.absolutePath());
-    const QByteArray lockPath = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".lock"));
-    const int fd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0)
-        die(1, QStringLiteral("cannot create %1: %2").arg(QFile::decodeName(lockPath), QString::fromLocal8Bit(strerror(errno))));
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        char pid[32] = {};
-        const ssize_t n = pread(fd, pid, sizeof pid - 1, 0);
-        const QByteArray holder = QByteArray(pid, n > 0 ? int(n) : 0).trimmed();
-        die(2, QStringLiteral("%1 is published by another zelvanor-sim%2; stop that one first, or publish this one "
-                              "elsewhere with --port or --link")
-                   .arg(link, holder.isEmpty() ? QString() : QStringLiteral(" (process %1)").arg(QString::fromLatin1(holder))));
-    }
-    const QByteArray pid = QByteArray::number(getpid()) + '\n';
-    if (ftruncate(fd, 0) != 0 || pwrite(fd, pid.constData(), size_t(pid.size()), 0) != pid.size())
-        die(1, QStringLiteral("cannot write %1: %2").arg(QFile::decodeName(lockPath), QString::fromLocal8Bit(strerror(errno))));
-    return fd;
-}
-
-// Another simulator may have taken the name over since; its link stays.
-void removeLink(const QString &link, const QByteArray &target)
-{
-    const QByteArray path = QFile::encodeName(link);
-    char buffer[4096];
-    const ssize_t n = readlink(path.constData(), buffer, sizeof buffer);
-    if (n >= 0 && QByteArray(buffer, int(n)) == target)
-        ::unlink(path.constData());
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -231,13 +131,14 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("zelvanor-sim"));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QString::fromLatin1(Description));
+    parser.setApplicationDescription(QString::fromLatin1(LineDescription) + QStringLiteral("\n\n")
+                                     + QString::fromLatin1(Description));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this text."));
     const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("Show the version."));
     parser.addOptions({help, version});
     parser.addOptions({
-        {QStringLiteral("port"), QStringLiteral("Publish the link as ports/COM<n> beside this executable (default 1)."), QStringLiteral("n"), QStringLiteral("1")},
-        {QStringLiteral("link"), QStringLiteral("Publish the link at <path> instead."), QStringLiteral("path")},
+        {QStringLiteral("port"), QString::fromLatin1(PortOptionHelp), QStringLiteral("n"), QStringLiteral("1")},
+        {QStringLiteral("link"), QString::fromLatin1(LinkOptionHelp), QStringLiteral("path")},
         {QStringLiteral("scenario"), QStringLiteral("Built-in scenario name or scenario file (default eeprom); several are answered in turn."), QStringLiteral("name|file"), QStringLiteral("eeprom")},
         {QStringLiteral("replay"), QStringLiteral("Answer Get I2C with the raw bytes of <file> (a saved conversation) instead of a scenario; several are answered in turn."), QStringLiteral("file")},
         {QStringLiteral("nack-every"), QStringLiteral("Put a Nack on the first written data byte of every <n>-th reply."), QStringLiteral("n")},
@@ -321,123 +222,26 @@ int main(int argc, char *argv[])
     if (parser.isSet(QStringLiteral("write-dump"))) {
         const QString target = parser.value(QStringLiteral("write-dump"));
         const std::vector<uint8_t> stream = replyStream(reply, faults);
+        const QByteArrayView bytes(stream.data(), qsizetype(stream.size()));
         if (target == QLatin1String("-")) {
-            writeAll(STDOUT_FILENO, stream);
+            prepareStandardStreams();
+            if (const int err = writeStandardOutput(bytes))
+                die(1, QStringLiteral("write: %1").arg(QString::fromLocal8Bit(strerror(err))));
             return 0;
         }
-        const int fd = ::open(QFile::encodeName(target).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (fd < 0)
-            die(1, QStringLiteral("cannot write %1: %2").arg(target, QString::fromLocal8Bit(strerror(errno))));
-        writeAll(fd, stream);
-        return ::close(fd) == 0 ? 0 : 1;
+        if (const IoError e = replaceFileContents(target, bytes))
+            die(1, QStringLiteral("cannot write %1: %2").arg(target, e.message()));
+        return 0;
     }
 
-    QString link = parser.value(QStringLiteral("link"));
-    if (link.isEmpty()) {
+    LineOptions line;
+    line.link = parser.value(QStringLiteral("link"));
+    line.withParent = parser.isSet(QStringLiteral("with-parent"));
+    if (line.link.isEmpty()) {
         bool ok = false;
-        const uint n = parser.value(QStringLiteral("port")).toUInt(&ok);
-        if (!ok || n < 1 || n > 255)
+        line.port = parser.value(QStringLiteral("port")).toUInt(&ok);
+        if (!ok || line.port < 1 || line.port > 255)
             die(2, QStringLiteral("--port wants a number from 1 to 255"));
-        link = QCoreApplication::applicationDirPath() + QStringLiteral("/ports/COM") + QString::number(n);
     }
-
-    // The signals are let through only while waiting in ppoll, so a stop
-    // request is never lost between the check and the wait.
-    sigset_t blocked, waitMask;
-    sigemptyset(&blocked);
-    sigaddset(&blocked, SIGINT);
-    sigaddset(&blocked, SIGTERM);
-    sigaddset(&blocked, SIGHUP);
-    sigprocmask(SIG_BLOCK, &blocked, &waitMask);
-    sigdelset(&waitMask, SIGINT);
-    sigdelset(&waitMask, SIGTERM);
-    sigdelset(&waitMask, SIGHUP);
-    struct sigaction action{};
-    action.sa_handler = onSignal;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGHUP, &action, nullptr);
-    std::signal(SIGPIPE, SIG_IGN);
-    if (parser.isSet(QStringLiteral("with-parent"))) {
-        const pid_t parent = getppid();
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        if (getppid() != parent)
-            return 0;
-    }
-
-    claimLink(link);
-    Terminal term = openTerminal();
-    publishLink(link, term.slavePath);
-    say("ready %s", term.slavePath.constData());
-
-    Board board(replies, faults, Clock::now());
-    bool writeBlocked = false;
-    int status = 0;
-    while (!g_stop) {
-        if (!writeBlocked) {
-            const Clock::time_point now = Clock::now();
-            const std::span<const uint8_t> chunk = board.due(now);
-            if (board.vanished()) {
-                ::close(term.master);
-                ::close(term.slave);
-                removeLink(link, term.slavePath);
-                say("vanished");
-                return 0;
-            }
-            if (!chunk.empty()) {
-                const ssize_t n = ::write(term.master, chunk.data(), chunk.size());
-                if (n > 0)
-                    board.sent(size_t(n), now);
-                else if (n < 0 && errno == EAGAIN)
-                    writeBlocked = true;
-                else if (n < 0 && errno != EINTR) {
-                    std::fprintf(stderr, "zelvanor-sim: write: %s\n", strerror(errno));
-                    status = 1;
-                    break;
-                }
-            }
-            for (size_t length : board.takeFinished())
-                say("sent %zu", length);
-        }
-
-        pollfd p{term.master, short(POLLIN | (writeBlocked ? POLLOUT : 0)), 0};
-        timespec timeout{};
-        timespec *wait = nullptr;
-        const auto wake = board.nextWake();
-        if (wake && !writeBlocked) {
-            const auto left = std::max(Clock::duration::zero(), *wake - Clock::now());
-            const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
-            timeout.tv_sec = time_t(ns / 1000000000);
-            timeout.tv_nsec = long(ns % 1000000000);
-            wait = &timeout;
-        }
-        const int ready = ppoll(&p, 1, wait, &waitMask);
-        if (ready < 0) {
-            if (errno == EINTR)
-                continue;
-            std::fprintf(stderr, "zelvanor-sim: poll: %s\n", strerror(errno));
-            status = 1;
-            break;
-        }
-        if (p.revents & POLLOUT)
-            writeBlocked = false;
-        if (p.revents & POLLIN) {
-            uint8_t bytes[64];
-            const ssize_t n = ::read(term.master, bytes, sizeof bytes);
-            const Clock::time_point now = Clock::now();
-            for (ssize_t i = 0; i < n; ++i) {
-                say("cmd %02X", bytes[i]);
-                board.command(bytes[i], now);
-            }
-        } else if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) {
-            std::fprintf(stderr, "zelvanor-sim: the pseudo-terminal hung up\n");
-            status = 1;
-            break;
-        }
-    }
-
-    removeLink(link, term.slavePath);
-    ::close(term.master);
-    ::close(term.slave);
-    return status;
+    return serveBoard(std::move(replies), faults, line);
 }

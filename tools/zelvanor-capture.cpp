@@ -13,6 +13,7 @@
 #include "app/config.h"
 #include "app/filewrite.h"
 #include "app/quitsignals.h"
+#include "app/stdstreams.h"
 #include "link/acquisition.h"
 #include "link/portdiagnostics.h"
 #include "link/portlink.h"
@@ -30,13 +31,10 @@
 #include <cerrno>
 #include <climits>
 #include <cmath>
-#include <csignal>
 #include <cstring>
 #include <deque>
 #include <span>
-#include <sys/stat.h>
 #include <utility>
-#include <unistd.h>
 
 using namespace zel;
 
@@ -98,7 +96,8 @@ constexpr char Description[] =
     "number without 0x decimal (80 is 0x50); standard error says what a number\n"
     "without 0x stands for.\n"
     "\n"
-    "Ctrl+C (SIGINT, also SIGTERM or SIGHUP) once: the capture under way ends\n"
+    "Ctrl+C (SIGINT, also SIGTERM or SIGHUP; on Windows also Ctrl+Break or\n"
+    "closing the console) once: the capture under way ends\n"
     "as usual, is printed and saved, and the program ends (during a pause of\n"
     "--interval it ends at once). A second one ends it at once: the capture\n"
     "under way is dropped and nothing of it is written. The port is always\n"
@@ -114,31 +113,13 @@ constexpr char ExitStatus[] =
 // Names from files and the command line are made harmless to the terminal.
 void complain(const QString &text)
 {
-    const QByteArray bytes = (QStringLiteral("zelvanor-capture: ") + terminalSafe(text) + QLatin1Char('\n')).toLocal8Bit();
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(STDERR_FILENO, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return;
-        done += n;
-    }
+    writeStandardError(QStringLiteral("zelvanor-capture: ") + terminalSafe(text) + QLatin1Char('\n'));
 }
 
 // errno of the failure, or 0.
 int writeOut(const QByteArray &bytes)
 {
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(STDOUT_FILENO, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return n < 0 ? errno : EIO;
-        done += n;
-    }
-    return 0;
+    return writeStandardOutput(bytes);
 }
 
 // The same JSON on one line: whitespace outside strings dropped, nothing
@@ -197,23 +178,6 @@ QString saveFix(const QString &name, const IoError &e)
 QString saveProblem(const QString &name, const IoError &e)
 {
     return QStringLiteral("cannot save the capture to %1: %2; %3.").arg(name, fileProblemText(name, e), saveFix(name, e));
-}
-
-// What stands at path, for a message that refuses it.
-QString notAFileText(const QString &path)
-{
-    struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return QStringLiteral("it is no regular file");
-    if (S_ISDIR(st.st_mode))
-        return QStringLiteral("it is a folder");
-    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
-        return QStringLiteral("it is a device (a terminal, a serial port or another device), not a file");
-    if (S_ISFIFO(st.st_mode))
-        return QStringLiteral("it is a named pipe, not a file");
-    if (S_ISSOCK(st.st_mode))
-        return QStringLiteral("it is a socket, not a file");
-    return QStringLiteral("it is no regular file");
 }
 
 // Empty when a capture could be saved to name now; otherwise why not and
@@ -293,7 +257,7 @@ public:
             return;
         m_names.push_back(name);
         while (qint64(m_names.size()) > m_keep) {
-            ::unlink(QFile::encodeName(m_names.front()).constData());
+            QFile::remove(m_names.front());
             m_names.pop_front();
         }
     }
@@ -582,9 +546,7 @@ int main(int argc, char *argv[])
     // From here a Ctrl+C during start-up waits its turn and stops the run
     // after its first capture.
     QuitSignals quit;
-    // A reader that went away must end the run through the write's error,
-    // with the port released, not kill the program holding it.
-    std::signal(SIGPIPE, SIG_IGN);
+    prepareStandardStreams();
     QCoreApplication::setApplicationName(QStringLiteral("zelvanor-capture"));
     QCoreApplication::setApplicationVersion(QStringLiteral(ZELVANOR_VERSION));
 
@@ -613,7 +575,7 @@ int main(int argc, char *argv[])
         QStringLiteral("Pause between the end of one capture and the next \"Get I2C\" (default 0)."),
         QStringLiteral("seconds"), QStringLiteral("0"));
     const QCommandLineOption listOption(QStringLiteral("list-ports"),
-        QStringLiteral("Show how COM1 to COM32 are mapped and which serial devices exist, then end."));
+        QStringLiteral("Show how COM1 to COM32 are mapped and which serial devices exist (on Windows: the ports Windows knows), then end."));
     const QCommandLineOption devicesOption(QStringLiteral("devices"),
         QStringLiteral("The address book: which device is at which address (default: Devices.ini beside this program, if present)."),
         QStringLiteral("file"));

@@ -32,11 +32,6 @@ int64_t monotonicMs()
     return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
-// Without flow control a command leaves a real UART within a character time;
-// only a pseudo-terminal whose reader stopped can hold it back, and the
-// user-interface thread must not hang on that.
-constexpr int WriteGiveUpMs = 1000;
-
 } // namespace
 
 SerialPort::~SerialPort()
@@ -99,35 +94,35 @@ bool SerialPort::open(const QString &device)
     int lines = TIOCM_DTR | TIOCM_RTS;
     ioctl(fd, TIOCMBIS, &lines);
 
-    m_fd = fd;
+    m_handle = fd;
     return true;
 }
 
 void SerialPort::close()
 {
-    if (m_fd < 0)
+    if (m_handle == NoHandle)
         return;
-    ::close(m_fd);
-    m_fd = -1;
+    ::close(int(m_handle));
+    m_handle = NoHandle;
 }
 
 void SerialPort::lost(int err)
 {
     m_error = err;
-    if (m_fd >= 0)
-        ::close(m_fd);
-    m_fd = -1;
+    if (m_handle != NoHandle)
+        ::close(int(m_handle));
+    m_handle = NoHandle;
     m_gone = true;
 }
 
 void SerialPort::send(const uint8_t *data, size_t count)
 {
-    if (m_fd < 0)
+    if (m_handle == NoHandle)
         return;
     const int64_t giveUp = monotonicMs() + WriteGiveUpMs;
     size_t done = 0;
     while (done < count) {
-        const ssize_t n = ::write(m_fd, data + done, count - done);
+        const ssize_t n = ::write(int(m_handle), data + done, count - done);
         if (n > 0) {
             done += size_t(n);
             continue;
@@ -143,13 +138,13 @@ void SerialPort::send(const uint8_t *data, size_t count)
         const int64_t left = giveUp - monotonicMs();
         if (left <= 0)
             return;
-        pollfd p{m_fd, POLLOUT, 0};
+        pollfd p{int(m_handle), POLLOUT, 0};
         if (poll(&p, 1, int(std::min<int64_t>(left, 50))) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) {
             lost(EIO);
             return;
         }
     }
-    while (tcdrain(m_fd) != 0) {
+    while (tcdrain(int(m_handle)) != 0) {
         if (errno == EINTR)
             continue;
         if (isGoneError(errno))
@@ -161,27 +156,27 @@ void SerialPort::send(const uint8_t *data, size_t count)
 // A hang-up shows at once in poll, without waiting for a read to fail.
 void SerialPort::checkHangUp()
 {
-    pollfd p{m_fd, POLLIN, 0};
+    pollfd p{int(m_handle), POLLIN, 0};
     if (poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)))
         lost(EIO);
 }
 
 bool SerialPort::wentAway()
 {
-    if (m_fd >= 0)
+    if (m_handle != NoHandle)
         checkHangUp();
     return m_gone;
 }
 
 size_t SerialPort::waiting()
 {
-    if (m_fd < 0)
+    if (m_handle == NoHandle)
         return 0;
     checkHangUp();
-    if (m_fd < 0)
+    if (m_handle == NoHandle)
         return 0;
     int count = 0;
-    if (ioctl(m_fd, FIONREAD, &count) != 0) {
+    if (ioctl(int(m_handle), FIONREAD, &count) != 0) {
         if (isGoneError(errno))
             lost(errno);
         return 0;
@@ -195,7 +190,7 @@ size_t SerialPort::read(uint8_t *buffer, size_t max)
     if (want == 0)
         return 0;
     for (;;) {
-        const ssize_t n = ::read(m_fd, buffer, want);
+        const ssize_t n = ::read(int(m_handle), buffer, want);
         if (n > 0)
             return size_t(n);
         if (n < 0 && errno == EINTR)

@@ -1,0 +1,317 @@
+// SPDX-License-Identifier: MIT
+#include "link/portdiagnostics.h"
+
+#include "link/portlink.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+namespace zel {
+
+namespace {
+
+QByteArray encoded(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+QString systemText(int err)
+{
+    return QString::fromLocal8Bit(std::strerror(err));
+}
+
+// The target a symbolic link holds, as written; empty for anything else.
+QString linkTarget(const QString &path)
+{
+    char buffer[4096];
+    const ssize_t n = ::readlink(encoded(path).constData(), buffer, sizeof buffer);
+    return n > 0 ? QFile::decodeName(QByteArray(buffer, int(n))) : QString();
+}
+
+QString userName(uid_t uid)
+{
+    const passwd *p = ::getpwuid(uid);
+    return p ? QString::fromLocal8Bit(p->pw_name) : QString::number(uid);
+}
+
+QString groupName(gid_t gid)
+{
+    const group *g = ::getgrgid(gid);
+    return g ? QString::fromLocal8Bit(g->gr_name) : QString::number(gid);
+}
+
+// "crw-rw----", as ls shows it.
+QString modeText(mode_t mode)
+{
+    QString s = S_ISCHR(mode) ? QStringLiteral("c") : S_ISDIR(mode) ? QStringLiteral("d") : QStringLiteral("-");
+    const char *letters = "rwxrwxrwx";
+    for (int bit = 0; bit < 9; ++bit)
+        s += (mode & (0400 >> bit)) ? QLatin1Char(letters[bit]) : QLatin1Char('-');
+    return s;
+}
+
+QString ownerText(const struct stat &st)
+{
+    return userName(st.st_uid) + QLatin1Char(':') + groupName(st.st_gid) + QLatin1Char(' ') + modeText(st.st_mode);
+}
+
+// ttyS2 before ttyS10: the name's letters, then its number.
+bool deviceOrder(const QString &a, const QString &b)
+{
+    auto split = [](const QString &s) {
+        qsizetype k = s.size();
+        while (k > 0 && s.at(k - 1).isDigit())
+            --k;
+        return std::pair(s.left(k), s.mid(k).toLongLong());
+    };
+    return split(a) < split(b);
+}
+
+// The program's name as it was started; comm, the kernel's copy, is cut at
+// 15 characters.
+QString commandOf(pid_t pid)
+{
+    QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    if (cmdline.open(QIODevice::ReadOnly)) {
+        const QByteArray first = cmdline.read(4096).split('\0').constFirst();
+        if (!first.isEmpty())
+            return QFile::decodeName(first.mid(first.lastIndexOf('/') + 1));
+    }
+    QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+    if (!comm.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromLocal8Bit(comm.readAll()).trimmed();
+}
+
+void addHolder(QList<PortHolder> &holders, pid_t pid)
+{
+    if (pid <= 0 || std::any_of(holders.begin(), holders.end(), [&](const PortHolder &h) { return h.pid == pid; }))
+        return;
+    holders.append({pid, commandOf(pid)});
+}
+
+// Lock holders as /proc/locks lists them: "1: FLOCK ADVISORY WRITE <pid>
+// <major>:<minor>:<inode> 0 EOF", the numbers of the device in hexadecimal;
+// lines with "->" are waiters, not holders.
+void lockHolders(const struct stat &st, QList<PortHolder> &holders)
+{
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly))
+        return;
+    const QList<QByteArray> lines = locks.readAll().split('\n');
+    for (const QByteArray &line : lines) {
+        const QList<QByteArray> f = line.simplified().split(' ');
+        if (f.size() < 6 || f.at(1) == "->")
+            continue;
+        const QList<QByteArray> id = f.at(5).split(':');
+        if (id.size() != 3)
+            continue;
+        bool okMajor = false, okMinor = false, okInode = false;
+        const uint maj = id.at(0).toUInt(&okMajor, 16);
+        const uint min = id.at(1).toUInt(&okMinor, 16);
+        const qulonglong inode = id.at(2).toULongLong(&okInode);
+        if (okMajor && okMinor && okInode && maj == major(st.st_dev) && min == minor(st.st_dev) && inode == st.st_ino)
+            addHolder(holders, pid_t(f.at(4).toLongLong()));
+    }
+}
+
+// Processes with the device open, as far as this user may look into them.
+void openHolders(const struct stat &st, QList<PortHolder> &holders)
+{
+    const pid_t self = ::getpid();
+    const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &name : pids) {
+        bool ok = false;
+        const pid_t pid = pid_t(name.toLongLong(&ok));
+        if (!ok || pid == self)
+            continue;
+        const QString fdDir = QStringLiteral("/proc/") + name + QStringLiteral("/fd");
+        const QStringList fds = QDir(fdDir).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+        for (const QString &fd : fds) {
+            struct stat other{};
+            if (::stat(encoded(fdDir + QLatin1Char('/') + fd).constData(), &other) == 0
+                && other.st_dev == st.st_dev && other.st_ino == st.st_ino) {
+                addHolder(holders, pid);
+                break;
+            }
+        }
+    }
+}
+
+QString holderText(const QList<PortHolder> &holders)
+{
+    QStringList names;
+    for (const PortHolder &h : holders)
+        names << (h.command.isEmpty() ? QStringLiteral("pid %1").arg(h.pid)
+                                      : QStringLiteral("%1 (pid %2)").arg(h.command).arg(h.pid));
+    return names.join(QStringLiteral(", "));
+}
+
+QString devicesPresentText()
+{
+    const QStringList devices = serialDevicesPresent();
+    if (devices.isEmpty())
+        return QStringLiteral("No serial device is present: connect the board's adapter.");
+    return QStringLiteral("Serial devices present:\n  ") + devices.join(QStringLiteral("\n  "));
+}
+
+} // namespace
+
+QStringList serialDevicesPresent()
+{
+    QStringList out;
+    const QString byId = QStringLiteral("/dev/serial/by-id");
+    const QStringList ids = QDir(byId).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString &name : ids) {
+        const QString path = byId + QLatin1Char('/') + name;
+        const QString target = QFileInfo(path).canonicalFilePath();
+        out << (target.isEmpty() ? path : path + QStringLiteral(" -> ") + target);
+    }
+    QStringList ttys = QDir(QStringLiteral("/dev"))
+                           .entryList({QStringLiteral("ttyS*"), QStringLiteral("ttyUSB*"), QStringLiteral("ttyACM*")},
+                                      QDir::System | QDir::Files);
+    std::sort(ttys.begin(), ttys.end(), deviceOrder);
+    for (const QString &name : ttys)
+        out << QStringLiteral("/dev/") + name;
+    return out;
+}
+
+QList<PortHolder> portHolders(const QString &device)
+{
+    QList<PortHolder> holders;
+    struct stat st{};
+    if (::stat(encoded(device).constData(), &st) != 0)
+        return holders;
+    lockHolders(st, holders);
+    if (holders.isEmpty())
+        openHolders(st, holders);
+    return holders;
+}
+
+QString openFailureText(const QString &portName, const QString &device, int err)
+{
+    const QString label = portLabel(portName, device);
+    if (device.isEmpty()) {
+        return label + QStringLiteral(" names no device.\n") + devicesPresentText()
+            + QStringLiteral("\nName a port from COM1 to COM32 or a device with --port.");
+    }
+    switch (err) {
+    case ENOENT:
+    case ENOTDIR:
+    case ENXIO:
+    case ENODEV:
+    case EIO: {
+        QString why = label + QStringLiteral(": no such device");
+        const QString target = linkTarget(device);
+        if (!target.isEmpty())
+            why += QStringLiteral(" (the link points to %1, which is not there)").arg(target);
+        else if (err != ENOENT)
+            why += QStringLiteral(" (%1)").arg(systemText(err));
+        return why + QStringLiteral(".\n") + devicesPresentText()
+            + QStringLiteral("\nName one with --port DEVICE; zelvanor-capture --list-ports shows how COM1 to COM32 are mapped.");
+    }
+    case EACCES:
+    case EPERM: {
+        struct stat st{};
+        if (::stat(encoded(device).constData(), &st) != 0) {
+            return label + QStringLiteral(": permission denied on the way to the device (%1).\n").arg(systemText(errno))
+                + QStringLiteral("Check that you may enter every folder of the path.");
+        }
+        const QString group = groupName(st.st_gid);
+        if ((st.st_mode & 060) == 060 && st.st_gid != 0) {
+            return label + QStringLiteral(": permission denied: the device belongs to the group %1 (%2), and this user is not in it.\n")
+                               .arg(group, ownerText(st))
+                + QStringLiteral("Add yourself to the group, then log in again: sudo usermod -aG %1 $USER").arg(group);
+        }
+        const QString owner = userName(st.st_uid);
+        return label + QStringLiteral(": permission denied: only %1 may open the device (%2).\n").arg(owner, ownerText(st))
+            + QStringLiteral("Run as %1, or have the device given to a group you can join (a udev rule with GROUP= and MODE=\"0660\").")
+                  .arg(owner);
+    }
+    case EBUSY: {
+        const QList<PortHolder> holders = portHolders(device);
+        if (holders.isEmpty()) {
+            return label + QStringLiteral(": held by another program, which /proc does not name (it may belong to another user).\n")
+                + QStringLiteral("Close the program that uses the port, then run again.");
+        }
+        return label + QStringLiteral(": held by another program: %1.\n").arg(holderText(holders))
+            + QStringLiteral("Close it, or its port, then run again.");
+    }
+    case ENOTTY:
+    case EISDIR:
+        return label + QStringLiteral(": not a serial device (%1).\n").arg(systemText(err))
+            + QStringLiteral("Name a serial device with --port; zelvanor-capture --list-ports shows those present.");
+    default:
+        return label + QStringLiteral(": cannot open the port: %1.\n").arg(systemText(err))
+            + QStringLiteral("Check the device and its adapter, then run again.");
+    }
+}
+
+QString vanishedText(const QString &portName, const QString &device, int err)
+{
+    return portLabel(portName, device) + QStringLiteral(" went away during the capture (%1): the board or its adapter was unplugged or switched off.\n")
+                                             .arg(systemText(err ? err : EIO))
+        + QStringLiteral("Connect it again, then run again.");
+}
+
+PortMapping describeMapping(const PortLink &link, uint8_t number)
+{
+    PortMapping m;
+    m.number = number;
+    m.path = link.devicePath(number);
+    if (m.path.isEmpty())
+        return m;
+    m.linkTarget = linkTarget(m.path);
+    struct stat st{};
+    m.exists = ::stat(encoded(m.path).constData(), &st) == 0;
+    if (m.exists) {
+        m.accessible = ::faccessat(AT_FDCWD, encoded(m.path).constData(), R_OK | W_OK, AT_EACCESS) == 0;
+        m.owner = ownerText(st);
+    }
+    return m;
+}
+
+QString portListText(const PortLink &link, uint8_t configured)
+{
+    QList<PortMapping> ports;
+    QStringList names;
+    qsizetype width = 0;
+    for (uint8_t n = 1; n <= 32; ++n) {
+        const PortMapping m = describeMapping(link, n);
+        QString name = m.path;
+        if (!m.linkTarget.isEmpty())
+            name += QStringLiteral(" -> ") + m.linkTarget;
+        width = std::max(width, name.size());
+        ports << m;
+        names << name;
+    }
+    QString out = QStringLiteral("COM1 to COM32 as this program maps them (* the port in Config.ini):\n");
+    for (qsizetype k = 0; k < ports.size(); ++k) {
+        const PortMapping &m = ports.at(k);
+        QString state;
+        if (!m.exists)
+            state = m.linkTarget.isEmpty() ? QStringLiteral("absent") : QStringLiteral("absent (the link points nowhere)");
+        else
+            state = (m.accessible ? QStringLiteral("present, read/write, ") : QStringLiteral("present, no access, ")) + m.owner;
+        out += QStringLiteral("%1%2 %3  %4\n")
+                   .arg(QStringLiteral("COM%1").arg(m.number), -5)
+                   .arg(m.number == configured ? QLatin1Char('*') : QLatin1Char(' '))
+                   .arg(names.at(k), -int(width))
+                   .arg(state);
+    }
+    out += QLatin1Char('\n') + devicesPresentText() + QLatin1Char('\n');
+    return out;
+}
+
+} // namespace zel
