@@ -10,9 +10,7 @@
 #include <QTimeZone>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <sys/stat.h>
 
 namespace zel {
 
@@ -125,13 +123,8 @@ QString historyFileName(qint64 number, int width)
 
 IoError saveHistory(const QString &folder, const CaptureHistory &history)
 {
-    const QByteArray path = QFile::encodeName(folder);
-    if (::mkdir(path.constData(), 0777) != 0) {
-        const int err = errno;
-        struct stat st{};
-        if (err != EEXIST || ::stat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
-            return IoError::fromErrno(err == EEXIST ? ENOTDIR : err, folder);
-    }
+    if (const IoError e = makeFolder(folder))
+        return e;
     const qint64 last = history.size() ? history.at(history.size() - 1).number : 0;
     const int width = std::max(5, int(QString::number(last).size()));
     QByteArray index = "capture,time,verdict,file\r\n";
