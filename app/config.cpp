@@ -3,12 +3,6 @@
 
 #include "app/filewrite.h"
 
-#include <QFile>
-
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace zel {
 
@@ -121,8 +115,8 @@ IoError readConfigFile(const QString &path, uint8_t &port)
 {
     if (path.isEmpty())
         return {IoError::InvalidFilename};
-    int fd = -1;
-    if (const IoError error = openForReading(path, fd))
+    InputFile file;
+    if (const IoError error = file.open(path))
         return error;
 
     // Only the number text matters, so reading stops as soon as it is known;
@@ -136,17 +130,14 @@ IoError readConfigFile(const QString &path, uint8_t &port)
     bool done = false;
     char chunk[4096];
     while (!done) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        const qint64 n = file.read(chunk, sizeof chunk);
         if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            // A directory opens for reading on Linux and fails here with EISDIR.
-            error = IoError::fromErrno(errno, path);
+            error = file.error();
             break;
         }
         if (n == 0)
             break;
-        for (ssize_t i = 0; i < n && !done; ++i) {
+        for (qint64 i = 0; i < n && !done; ++i) {
             const char c = chunk[i];
             if (c == ctrlZ) {
                 done = true;
@@ -161,8 +152,8 @@ IoError readConfigFile(const QString &path, uint8_t &port)
             }
         }
     }
-    if (::close(fd) != 0 && errno != EINTR && !error)
-        error = IoError::fromErrno(errno, path);
+    if (const IoError closed = file.close(); closed && !error)
+        error = closed;
     if (error)
         return error;
     if (tooMuchFiller)

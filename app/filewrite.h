@@ -39,13 +39,37 @@ IoError replaceFileContents(const QString &path, QByteArrayView data);
 // folder must exist and take new names.
 IoError checkSaveTarget(const QString &path, SaveRefusal *refusal = nullptr);
 
-// Opens a file the tool reads for the user (Config.ini, a conversation, the
-// address book) without ever waiting in open(): a pipe without a writer
-// would hold the caller there, deaf to every signal. Only a regular file is
+// A file the tool reads for the user (Config.ini, a conversation, the
+// address book), opened without ever waiting: a pipe without a writer would
+// hold the caller in open(), deaf to every signal. Only a regular file is
 // opened; a folder, pipe, device or socket fails with FileAccessDenied, and
-// so does a symbolic link that replaceFileContents would not follow. On
-// success fd holds the descriptor, which the caller closes, and size, when
-// given, the file's length.
-IoError openForReading(const QString &path, int &fd, qint64 *size = nullptr);
+// so does a symbolic link that replaceFileContents would not follow, or a
+// name that Windows gives to a device (NUL, COM1, ...) on that system.
+// Closed when it goes out of scope.
+class InputFile {
+public:
+    InputFile() = default;
+    ~InputFile();
+    InputFile(const InputFile &) = delete;
+    InputFile &operator=(const InputFile &) = delete;
+
+    // On success size, when given, holds the file's length.
+    IoError open(const QString &path, qint64 *size = nullptr);
+    // Up to max bytes into buffer: the count, 0 at the end of the file, or
+    // -1 on a failure, which error() then tells.
+    qint64 read(char *buffer, qint64 max);
+    IoError error() const { return m_error; }
+    // Closes the file, reporting a failure to do so.
+    IoError close();
+
+private:
+    qintptr m_handle = -1; // the system's descriptor or handle; -1: none
+    QString m_path;
+    IoError m_error;
+};
+
+// Makes the folder path where none exists; an existing folder is fine, and
+// anything else standing there fails as a missing folder would.
+IoError makeFolder(const QString &path);
 
 } // namespace zel

@@ -3,8 +3,6 @@
 
 #include <QFileInfo>
 
-#include <cerrno>
-
 namespace zel {
 
 QString IoError::message() const
@@ -32,42 +30,13 @@ QString IoError::message() const
     return QStringLiteral("I/O error %1").arg(osError);
 }
 
-// A missing file and a missing directory both come back as ENOENT; only the
-// directory that should hold the file tells them apart.
-static bool parentDirectoryExists(const QString &path)
+// A missing file and a missing directory both come back as the same error;
+// only the directory that should hold the file tells them apart.
+IoError IoError::missing(const QString &path)
 {
-    return QFileInfo(QFileInfo(path).path()).isDir();
-}
-
-IoError IoError::fromErrno(int err, const QString &path)
-{
-    switch (err) {
-    case 0:
-        return {};
-    case ENOENT:
-        if (path.isEmpty() || !parentDirectoryExists(path))
-            return {InvalidFilename};
-        return {FileNotFound};
-    case ENOTDIR:
-    case ENAMETOOLONG:
+    if (path.isEmpty() || !QFileInfo(QFileInfo(path).path()).isDir())
         return {InvalidFilename};
-    case EMFILE:
-    case ENFILE:
-        return {TooManyOpenFiles};
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case EISDIR:
-    // A running program's file refuses writers; to the user that is a denial
-    // of write access like any other.
-    case ETXTBSY:
-        return {FileAccessDenied};
-    case ENOSPC:
-    case EDQUOT:
-        return {DiskFull};
-    default:
-        return {System, err};
-    }
+    return {FileNotFound};
 }
 
 } // namespace zel

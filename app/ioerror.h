@@ -33,6 +33,13 @@ struct IoError {
     // Maps errno after a failed call on path to the code with the same meaning:
     // ENOENT becomes FileNotFound, or InvalidFilename when the directory is missing.
     static IoError fromErrno(int err, const QString &path);
+
+    // The same for GetLastError() after a failed call on path; Windows only.
+    static IoError fromWindowsError(unsigned long err, const QString &path);
+
+    // A missing file, or InvalidFilename when the folder that should hold
+    // it is missing too: the system reports both alike.
+    static IoError missing(const QString &path);
 };
 
 } // namespace zel

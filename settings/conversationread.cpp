@@ -3,13 +3,6 @@
 
 #include "app/filewrite.h"
 
-#include <QFile>
-
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace zel {
 
 namespace {
@@ -34,27 +27,25 @@ IoError readConversation(const QString &path, qsizetype maxBytes, QByteArray &by
         *fileSize = 0;
     if (path.isEmpty())
         return {IoError::InvalidFilename};
-    int fd = -1;
-    if (const IoError error = openForReading(path, fd, fileSize))
+    InputFile file;
+    if (const IoError error = file.open(path, fileSize))
         return error;
 
     QByteArray data(maxBytes, Qt::Uninitialized);
     qsizetype got = 0;
     IoError error;
     while (got < maxBytes) {
-        const ssize_t n = ::read(fd, data.data() + got, size_t(maxBytes - got));
+        const qint64 n = file.read(data.data() + got, maxBytes - got);
         if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            error = IoError::fromErrno(errno, path);
+            error = file.error();
             break;
         }
         if (n == 0)
             break;
         got += n;
     }
-    if (::close(fd) != 0 && errno != EINTR && !error)
-        error = IoError::fromErrno(errno, path);
+    if (const IoError closed = file.close(); closed && !error)
+        error = closed;
     if (error)
         return error;
     data.truncate(got);

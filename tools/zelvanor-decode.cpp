@@ -11,6 +11,7 @@
 #include "analysis/formats.h"
 #include "app/clitext.h"
 #include "link/acquisition.h"
+#include "tools/toolio.h"
 
 #include <QByteArray>
 #include <QCommandLineParser>
@@ -23,10 +24,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <optional>
-#include <unistd.h>
 
 namespace {
 
@@ -101,37 +99,17 @@ int failArguments(const QString &cause)
     return fail(cause + QStringLiteral(" Run '%1 --help' for the options.").arg(QLatin1String(Name)));
 }
 
-// Fills as much of the dump as the source holds; the rest stays 0, as in the
-// capture buffer after a short reply. Returns errno, or 0.
-int readDump(int fd, std::array<uint8_t, zel::dump::Size> &dump)
-{
-    size_t have = 0;
-    while (have < dump.size()) {
-        const ssize_t n = ::read(fd, dump.data() + have, dump.size() - have);
-        if (n == 0)
-            break;
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        have += size_t(n);
-    }
-    return 0;
-}
-
 // A file longer than the capture buffer is no conversation of the tool (the
 // window refuses it); decoding its start may still help, so say so and go on.
 // Only a file's size is known beforehand; a pipe is read as it comes.
-void warnIfTooLong(int fd, const QString &name)
+void warnIfTooLong(qint64 size, const QString &name)
 {
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= off_t(zel::CaptureSize))
+    if (size <= qint64(zel::CaptureSize))
         return;
     std::fprintf(stderr,
                  "%s: warning: %s holds %lld bytes, more than a conversation (at most %zu bytes): "
                  "only the device dump at its start is decoded.\n",
-                 Name, name.toLocal8Bit().constData(), static_cast<long long>(st.st_size), zel::CaptureSize);
+                 Name, name.toLocal8Bit().constData(), static_cast<long long>(size), zel::CaptureSize);
 }
 
 bool writeOut(const QByteArray &bytes)
@@ -191,6 +169,7 @@ std::optional<zel::AddressBook> readDeviceBook(const QString &named, bool isName
 
 int main(int argc, char **argv)
 {
+    zel::tool::useBinaryStandardStreams();
     // The fuzz target calls this entry point again and again under its own
     // application object; the help text needs one to exist.
     std::optional<QCoreApplication> app;
@@ -304,20 +283,11 @@ int main(int argc, char **argv)
         std::array<uint8_t, zel::dump::Size> bytes{};
         const QString &path = files.at(k);
         const bool fromStdin = path == QLatin1String("-");
-        int err = 0;
-        if (fromStdin) {
-            warnIfTooLong(STDIN_FILENO, QStringLiteral("standard input"));
-            err = readDump(STDIN_FILENO, bytes);
-        } else {
-            const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-            if (fd < 0) {
-                err = errno;
-            } else {
-                warnIfTooLong(fd, path);
-                err = readDump(fd, bytes);
-                ::close(fd);
-            }
-        }
+        // The rest of the dump stays 0, as in the capture buffer after a
+        // short reply.
+        qint64 size = -1;
+        const int err = zel::tool::readInput(path, bytes, size);
+        warnIfTooLong(size, fromStdin ? QStringLiteral("standard input") : path);
         if (err != 0) {
             return fail(QStringLiteral("cannot read %1: %2.")
                             .arg(fromStdin ? QStringLiteral("standard input") : path,

@@ -10,10 +10,6 @@
 #include <QString>
 #include <QtTest>
 
-#include <cerrno>
-#include <cstring>
-#include <sys/mount.h>
-#include <sys/stat.h>
 
 namespace zel {
 
@@ -34,18 +30,7 @@ inline const QByteArray Device("<device>");
 // A file's bytes, or what stands in its place: Absent, Device,
 // "<folder: a b>" with the folder's entries, or "<unreadable>". A link is
 // followed to what it names.
-inline QByteArray fileContent(const QString &path)
-{
-    struct stat st{};
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
-        return Absent;
-    if (S_ISCHR(st.st_mode))
-        return Device;
-    if (S_ISDIR(st.st_mode))
-        return "<folder: " + QDir(path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).join(u' ').toUtf8() + '>';
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
+QByteArray fileContent(const QString &path);
 
 // Puts bytes at path, replacing what was there, as a test's preparation.
 inline void writeFile(const QString &path, const QByteArray &bytes)
@@ -62,32 +47,17 @@ inline bool writeFileOk(const QString &path, const QByteArray &bytes)
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
 }
 
+// Makes a named pipe at path; false where the system has none in its file
+// system (Windows), and the caller leaves that case out.
+bool makeFifo(const QString &path);
+
 // A tmpfs of the given size mounted over a folder while this lives: a full
-// disk made to order. Mounting needs root; where it cannot be done, whyNot()
-// says why, for QSKIP. The folder's own content shows again afterwards.
+// disk made to order. Mounting needs root on Linux and has no counterpart on
+// Windows; where it cannot be done, whyNot() says why, for QSKIP. The folder's own content shows again afterwards.
 class SmallTmpfs {
 public:
-    SmallTmpfs(const QString &folder, int sizeKiB)
-        : m_folder(folder)
-        , m_mountPoint(QFile::encodeName(folder))
-    {
-        if (!runningAsRoot()) {
-            m_whyNot = QStringLiteral("a full file system needs root to mount a small tmpfs");
-            return;
-        }
-        const QByteArray options = "size=" + QByteArray::number(sizeKiB) + "k,mode=0755";
-        if (::mount("tmpfs", m_mountPoint.constData(), "tmpfs", MS_NOSUID | MS_NODEV, options.constData()) != 0) {
-            m_whyNot = QStringLiteral("cannot mount a tmpfs here: ") + QString::fromLocal8Bit(std::strerror(errno));
-            return;
-        }
-        m_mounted = true;
-    }
-    ~SmallTmpfs()
-    {
-        // Detached, so that a file a failed test left open cannot keep it.
-        if (m_mounted)
-            ::umount2(m_mountPoint.constData(), MNT_DETACH);
-    }
+    SmallTmpfs(const QString &folder, int sizeKiB);
+    ~SmallTmpfs();
     SmallTmpfs(const SmallTmpfs &) = delete;
     SmallTmpfs &operator=(const SmallTmpfs &) = delete;
 

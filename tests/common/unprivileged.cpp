@@ -5,8 +5,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 
-#include <unistd.h>
-
 namespace zel::test {
 
 namespace {
@@ -20,11 +18,6 @@ QString indented(const QByteArray &output)
 }
 
 } // namespace
-
-bool runningAsRoot()
-{
-    return ::geteuid() == 0;
-}
 
 UnprivilegedRun rerunCurrentTestAsNobody()
 {

@@ -17,7 +17,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <sys/stat.h>
 
 using namespace zel;
 using zel::test::captureOf;
@@ -344,10 +343,11 @@ void tst_Devices::bookFiles()
                  + QStringLiteral("; the line is left out, the others apply."));
 
     const QString fifo = dir.filePath(QStringLiteral("fifo.ini"));
-    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    book = readAddressBook(fifo, &error, &problems);
-    QCOMPARE(error, QStringLiteral("not a regular file"));
-    QVERIFY(book.entries().empty());
+    if (test::makeFifo(fifo)) {
+        book = readAddressBook(fifo, &error, &problems);
+        QCOMPARE(error, QStringLiteral("not a regular file"));
+        QVERIFY(book.entries().empty());
+    }
     readAddressBook(dir.filePath(QStringLiteral("none.ini")), &error, &problems);
     QCOMPARE(error, QStringLiteral("File not found"));
 }

@@ -65,7 +65,9 @@ void tst_IoError::fromErrno_data()
     QTest::newRow("EISDIR") << EISDIR << QStringLiteral("x") << int(IoError::FileAccessDenied);
     QTest::newRow("ETXTBSY") << ETXTBSY << QStringLiteral("x") << int(IoError::FileAccessDenied);
     QTest::newRow("ENOSPC") << ENOSPC << QStringLiteral("x") << int(IoError::DiskFull);
+#ifdef EDQUOT // the Windows C library knows no disk quotas
     QTest::newRow("EDQUOT") << EDQUOT << QStringLiteral("x") << int(IoError::DiskFull);
+#endif
     QTest::newRow("EIO is no denial") << EIO << QStringLiteral("x") << int(IoError::System);
     QTest::newRow("ELOOP") << ELOOP << QStringLiteral("x") << int(IoError::System);
 }

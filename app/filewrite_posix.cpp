@@ -400,9 +400,16 @@ IoError replaceFileContents(const QString &path, QByteArrayView data)
     return {};
 }
 
-IoError openForReading(const QString &path, int &fd, qint64 *size)
+InputFile::~InputFile()
 {
-    fd = -1;
+    if (m_handle >= 0)
+        ::close(int(m_handle));
+}
+
+IoError InputFile::open(const QString &path, qint64 *size)
+{
+    m_path = path;
+    m_error = {};
     // Links are followed as a save follows them: not one another user
     // planted in a shared folder.
     QByteArray target;
@@ -412,23 +419,57 @@ IoError openForReading(const QString &path, int &fd, qint64 *size)
     if (const IoError error = resolveTarget(QFile::encodeName(path), target, seen, exists, refusal);
         refusal != SaveRefusal::None)
         return error;
-    fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
         return IoError::fromErrno(errno, path);
     struct stat st;
     if (::fstat(fd, &st) != 0) {
         const IoError error = IoError::fromErrno(errno, path);
         ::close(fd);
-        fd = -1;
         return error;
     }
     if (!S_ISREG(st.st_mode)) {
         ::close(fd);
-        fd = -1;
         return {IoError::FileAccessDenied};
     }
+    m_handle = fd;
     if (size)
         *size = st.st_size;
+    return {};
+}
+
+qint64 InputFile::read(char *buffer, qint64 max)
+{
+    for (;;) {
+        const ssize_t n = ::read(int(m_handle), buffer, size_t(max));
+        if (n >= 0)
+            return n;
+        if (errno == EINTR)
+            continue;
+        // A directory opens for reading on Linux and fails here with EISDIR.
+        m_error = IoError::fromErrno(errno, m_path);
+        return -1;
+    }
+}
+
+IoError InputFile::close()
+{
+    const int fd = int(m_handle);
+    m_handle = -1;
+    if (fd >= 0 && ::close(fd) != 0 && errno != EINTR)
+        return IoError::fromErrno(errno, m_path);
+    return {};
+}
+
+IoError makeFolder(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    if (::mkdir(name.constData(), 0777) != 0) {
+        const int err = errno;
+        struct stat st{};
+        if (err != EEXIST || ::stat(name.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+            return IoError::fromErrno(err == EEXIST ? ENOTDIR : err, path);
+    }
     return {};
 }
 

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Builds the Windows programs and tests (build.sh) and runs the Windows suite
+# under Wine through CTest, on a virtual X server so that a test that shows a
+# real window finds one (the widget tests run offscreen and need none).
+# CTEST_ARGS adds options, for example CTEST_ARGS='-R tst_windowsfiles'.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=${WIN_BUILD_DIR:-$root/build-win}
+WIN_BUILD_DIR=$build "$root/scripts/windows/build.sh"
+read -ra extra <<<"${CTEST_ARGS:-}"
+run=(ctest --test-dir "$build" --output-on-failure -j2 "${extra[@]}")
+if [[ -z ${DISPLAY:-} ]] && command -v xvfb-run >/dev/null; then
+  run=(xvfb-run -a -s '-screen 0 1280x1024x24' "${run[@]}")
+fi
+"${run[@]}"
