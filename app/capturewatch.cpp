@@ -242,7 +242,7 @@ void CaptureWatch::saveFinished(const HistorySaveResult &result, const QString &
     QString problem;
     switch (result.outcome) {
     case Outcome::Saved:
-        m_saveText = tr("historia zapisana w %1 (liczba przechwyceń: %2)").arg(folder).arg(result.written);
+        m_saveText = tr("historia zapisana w %1 (liczba pobrań: %2)").arg(folder).arg(result.written);
         break;
     case Outcome::Cancelled:
         m_saveText = tr("zapis historii anulowany: nic nie zapisano");

@@ -32,8 +32,8 @@ QString portLostText(const QString &portName)
 {
     return QCoreApplication::translate(
                "zel::Reports",
-               "Port %1 zniknął w trakcie przechwytywania (urządzenie odłączone lub zresetowane). "
-               "To przechwycenie odrzucono; na ekranie zostaje poprzednie. "
+               "Port %1 zniknął w trakcie pobierania (urządzenie odłączone lub zresetowane). "
+               "To pobranie odrzucono; na ekranie zostaje poprzednie. "
                "Podłącz urządzenie i kliknij „Get I2C”: port zostanie otwarty ponownie.")
         .arg(portName);
 }

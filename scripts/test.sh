@@ -1,8 +1,16 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Installs what is needed, builds, and runs every test: the fuzzing targets
-# for a bounded time, the whole suite built with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and the whole suite in the ordinary build.
+# Installs what is needed, builds, and runs every test:
+# - the fuzzing targets for a bounded time;
+# - the whole suite built with AddressSanitizer and UndefinedBehaviorSanitizer;
+# - the whole suite in the ordinary build, as an ordinary user: as yourself,
+#   or, run as root, as the user test-unprivileged.sh takes (root ignores
+#   permission bits, and the sanitizer run has covered root already);
+# - the Windows build: its suite under Wine, the end-to-end capture under
+#   Wine against the simulated board, and the zip (scripts/windows/). The
+#   one-off Windows Qt build (half an hour) runs beside the Linux stages at
+#   the lowest priority, since those spend most of their time waiting on
+#   the board's timing. ZELVANOR_WINDOWS=0 leaves the Windows stage out.
 # Every stage runs even when an earlier one fails; the status says whether
 # any did.
 set -euo pipefail
@@ -12,12 +20,49 @@ build=${BUILD_DIR:-$root/build}
 . "$root/scripts/common.sh"
 check_build_owner "$root" "$build"
 "$root/scripts/install-deps.sh"
-BUILD_DIR=$build "$root/scripts/build.sh"
 
+windows=${ZELVANOR_WINDOWS:-1}
+qt_job=
+if [[ $windows != 0 ]]; then
+  "$root/scripts/windows/install-deps.sh"
+  # shellcheck source=scripts/windows/common.sh
+  . "$root/scripts/windows/common.sh"
+  if [[ ! -f $qt_prefix/.complete ]]; then
+    mkdir -p "$cache_root"
+    echo "== Windows Qt: building once into $qt_prefix, beside the Linux stages (log: $cache_root/build-qt.log)"
+    nice -n 19 "$root/scripts/windows/build-qt.sh" >"$cache_root/build-qt.log" 2>&1 &
+    qt_job=$!
+  fi
+fi
+
+stage() { echo "== $1: $(date -u +%T)"; }
 failed=()
+stage fuzzing
 "$root/scripts/fuzz.sh" || failed+=(fuzzing)
+stage sanitizers
 "$root/scripts/sanitize.sh" || failed+=(sanitizers)
-ctest --test-dir "$build" --output-on-failure -j2 || failed+=(tests)
+if ((EUID == 0)); then
+  stage "plain suite as an ordinary user"
+  "$root/scripts/test-unprivileged.sh" || failed+=(tests)
+else
+  stage "plain suite"
+  BUILD_DIR=$build "$root/scripts/build.sh"
+  ctest --test-dir "$build" --output-on-failure -j2 || failed+=(tests)
+fi
+if [[ $windows != 0 ]]; then
+  stage Windows
+  if [[ -n $qt_job ]] && ! wait "$qt_job"; then
+    tail -n 40 "$cache_root/build-qt.log" >&2
+    failed+=(windows-qt)
+  else
+    # The end-to-end run compares with a Linux window: the sanitizer
+    # build's as root (it is there), the plain one otherwise.
+    linux=$build
+    ((EUID == 0)) && linux=${SANITIZE_BUILD_DIR:-$root/build-asan}
+    LINUX_BUILD_DIR=$linux "$root/scripts/windows/test.sh" || failed+=(windows)
+  fi
+fi
+stage done
 if ((${#failed[@]})); then
   echo "FAILED: ${failed[*]}" >&2
   exit 1

@@ -97,11 +97,10 @@ constexpr char Description[] =
     "without 0x stands for.\n"
     "\n"
     "Ctrl+C (SIGINT, also SIGTERM or SIGHUP; on Windows also Ctrl+Break or\n"
-    "closing the console) once: the capture under way ends\n"
-    "as usual, is printed and saved, and the program ends (during a pause of\n"
-    "--interval it ends at once). A second one ends it at once: the capture\n"
-    "under way is dropped and nothing of it is written. The port is always\n"
-    "released.";
+    "closing the console) once: the capture under way ends as usual, is\n"
+    "printed and saved, and the program ends (during a pause of --interval it\n"
+    "ends at once). A second one ends it at once: the capture under way is\n"
+    "dropped and nothing of it is written. The port is always released.";
 
 constexpr char ExitStatus[] =
     "\n"
@@ -278,6 +277,8 @@ public:
         m_pause.setTimerType(Qt::PreciseTimer);
         QObject::connect(&m_pause, &QTimer::timeout, &m_acquisition, [this] { beginCapture(); });
         QObject::connect(&m_acquisition, &Acquisition::captureEnded, &m_acquisition, [this] { captureEnded(); });
+        // A port that went away ends the capture too; captureEnded() tells it.
+        QObject::connect(&m_acquisition, &Acquisition::captureLost, &m_acquisition, [this] { captureEnded(); });
         m_signals = QObject::connect(&quit, &QuitSignals::arrived, &m_acquisition, [this] { signalled(); });
         m_width = std::max(3, int(QString::number(settings.repeat).size()));
     }

@@ -9,15 +9,23 @@
 # 4. zelvanor-capture.exe --port COM3 --repeat 5 --until nack against a board
 #    that refuses a byte in every fifth reply stops after capture 5 with
 #    status 0 and five files, as on Linux.
-# Needs both builds: BUILD_DIR (default build) and WIN_BUILD_DIR (build-win).
+# Needs the Windows build (WIN_BUILD_DIR, default build-win); the Linux side
+# comes from LINUX_BUILD_DIR (default build), whose simulated board and
+# window driver are built first when they are not there.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 # shellcheck source=scripts/windows/common.sh
 . "$root/scripts/windows/common.sh"
-linux=${BUILD_DIR:-$root/build}
+linux=${LINUX_BUILD_DIR:-$root/build}
 win=${WIN_BUILD_DIR:-$root/build-win}
 run=$root/scripts/windows/wine-run.sh
-export WINEPREFIX=${WINEPREFIX:-$cache_root/wine-prefix}
+export WINEPREFIX=${WINEPREFIX:-$cache_root/wine}
+
+if [[ -f $linux/CMakeCache.txt ]]; then
+  cmake --build "$linux" --target zelvanor-sim tst_externalboard >/dev/null
+else
+  BUILD_DIR=$linux BUILD_TARGETS="zelvanor-sim tst_externalboard" "$root/scripts/build.sh" >/dev/null
+fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/zelvanor-e2e.XXXXXX")
 sims=()

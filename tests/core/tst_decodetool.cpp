@@ -8,7 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <unistd.h>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -315,7 +316,10 @@ void tst_DecodeTool::failures()
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    QVERIFY(::symlink("loop", QFile::encodeName(dir.filePath(QStringLiteral("loop"))).constData()) == 0);
+    std::error_code linkError;
+    std::filesystem::create_symlink("loop", QFile::encodeName(dir.filePath(QStringLiteral("loop"))).toStdString(), linkError);
+    if (linkError && args.contains(QStringLiteral("%D/loop")))
+        QSKIP("this system makes no symbolic link here");
     for (QString &a : args)
         a.replace(QStringLiteral("%D"), dir.path());
     const Run r = runTool(args);

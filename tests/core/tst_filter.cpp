@@ -15,7 +15,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <sys/stat.h>
+#include <filesystem>
+#include <system_error>
 
 using namespace zel;
 using zel::test::captureOf;
@@ -327,14 +328,20 @@ void tst_Filter::historySaveRefuses()
         const QString path = dir.filePath(what[0]);
         QDir().mkpath(QFileInfo(path).absolutePath());
         const QByteArray name = QFile::encodeName(path);
-        if (what[1] == QLatin1String("link"))
-            QVERIFY(QFile::link(outside, path));
-        else if (what[1] == QLatin1String("folder"))
+        if (what[1] == QLatin1String("link")) {
+            // Windows has links only for the privileged; QFile::link makes a shortcut there.
+            std::error_code e;
+            std::filesystem::create_symlink(QFile::encodeName(outside).toStdString(), name.toStdString(), e);
+            if (e)
+                QSKIP("this system makes no symbolic link here");
+        } else if (what[1] == QLatin1String("folder")) {
             QVERIFY(QDir().mkdir(path));
-        else if (what[1] == QLatin1String("fifo"))
-            QCOMPARE(::mkfifo(name.constData(), 0600), 0);
-        else
+        } else if (what[1] == QLatin1String("fifo")) {
+            if (!test::makeFifo(path))
+                QSKIP("this system has no named pipes in its file system");
+        } else {
             test::writeFile(path, "a file");
+        }
     }
     const QString folder = dir.filePath(target);
     const QByteArray before = test::fileContent(folder);

@@ -486,7 +486,9 @@ void tst_CaptureData::devicesWindow()
     writeFile(book, "0x50 24c02 Pamięć konfiguracji\n0x48 lm75 Czujnik zasilania\n");
     QTRY_COMPARE(titles(), (QStringList{"0x48 lm75 Czujnik zasilania", "0x50 24c02 Pamięć konfiguracji"}));
     QCOMPARE(tabs->currentIndex(), 0);
-    // The bytes in the monospace face of the window's family, at its size.
+    // The bytes in the monospace face of the window's family, at its size
+    // (a page is made when its tab comes to the front).
+    tabs->setCurrentIndex(1);
     const QFont gridFont = tabs->widget(1)->findChild<QTableView *>(QStringLiteral("Pamiec"))->font();
     QVERIFY2(QFontInfo(gridFont).fixedPitch(), qPrintable(gridFont.toString()));
     QCOMPARE(gridFont.pointSizeF(), rig.form->font().pointSizeF());
@@ -576,9 +578,10 @@ void tst_CaptureData::devicesWindowUnderHostileBooks()
         const auto *list = window.findChild<QPlainTextEdit *>(QStringLiteral("Pominiete"));
         QVERIFY(list->isVisible());
         QCOMPARE(list->blockCount(), wrong);
-        QCOMPARE(list->document()->lastBlock().text(),
-                 QStringLiteral("Wiersz %1 pominięty: address '0x0x23' is not a hexadecimal number with 0x, for example 0x50")
-                     .arg(wrong + 1));
+        // The reason is in the window's language, which an earlier test may have set.
+        const QString last = list->document()->lastBlock().text();
+        QVERIFY2(last.startsWith(QStringLiteral("Wiersz %1 pominięty: ").arg(wrong + 1)) && last.contains(QStringLiteral("'0x0x23'")),
+                 qPrintable(last));
         QVERIFY(fits());
     }
 

@@ -179,7 +179,7 @@ void tst_Watch::stopsOnAMatchAndKeepsTheHistory()
     window->findChild<QPushButton *>(QStringLiteral("ZapiszHistorie"))->click();
     QTRY_VERIFY(!menuOf(rig)->watch()->saver().running());
     QCOMPARE(rig.driver.fileDialogs, 2);
-    QVERIFY2(labelText(window, "HistoriaOpis").endsWith(QStringLiteral("historia zapisana w %1 (liczba przechwyceń: 3)").arg(folder)),
+    QVERIFY2(labelText(window, "HistoriaOpis").endsWith(QStringLiteral("historia zapisana w %1 (liczba pobrań: 3)").arg(folder)),
              qPrintable(labelText(window, "HistoriaOpis")));
     QCOMPARE(QDir(folder).entryList(QDir::Files),
              (QStringList{"capture-00001.bin", "capture-00002.bin", "capture-00003.bin", "index.csv"}));
@@ -299,7 +299,7 @@ void tst_Watch::historyOfAThousandCaptures()
     QVERIFY(!progress->isVisible());
     QVERIFY(save->isEnabled());
     QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 1001);
-    QVERIFY(labelText(window, "HistoriaOpis").endsWith(QStringLiteral("(liczba przechwyceń: 1000)")));
+    QVERIFY(labelText(window, "HistoriaOpis").endsWith(QStringLiteral("(liczba pobrań: 1000)")));
     QVERIFY(rig.driver.boxes.isEmpty());
 
     // The same folder again: the question comes first (answered yes), then
