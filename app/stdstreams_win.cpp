@@ -79,6 +79,7 @@ void prepareStandardStreams()
     // Output goes out through the handles, byte for byte as on Linux; the C
     // library's streams are set to binary too for whatever else uses them.
     _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
 }
 
 int writeStandardOutput(QByteArrayView bytes)

@@ -129,8 +129,10 @@ bool SerialPort::open(const QString &device)
         return fail(ERROR_BAD_DEVICE);
     DCB dcb{};
     dcb.DCBlength = sizeof dcb;
+    // A character device without a line (NUL, a printer) answers this with
+    // whatever code its driver likes.
     if (!GetCommState(h, &dcb))
-        return fail(GetLastError() ? GetLastError() : ERROR_BAD_DEVICE);
+        return fail(ERROR_BAD_DEVICE);
 
     // The input queue holds what the board sends between two polls.
     SetupComm(h, 2048, 16);

@@ -129,6 +129,8 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("zelvanor-sim"));
+    // Its lines and messages are the same bytes on every system.
+    prepareStandardStreams();
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QString::fromLatin1(LineDescription) + QStringLiteral("\n\n")
@@ -224,7 +226,6 @@ int main(int argc, char *argv[])
         const std::vector<uint8_t> stream = replyStream(reply, faults);
         const QByteArrayView bytes(stream.data(), qsizetype(stream.size()));
         if (target == QLatin1String("-")) {
-            prepareStandardStreams();
             if (const int err = writeStandardOutput(bytes))
                 die(1, QStringLiteral("write: %1").arg(QString::fromLocal8Bit(strerror(err))));
             return 0;

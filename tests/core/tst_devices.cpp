@@ -17,6 +17,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <filesystem>
+#include <system_error>
+
 
 using namespace zel;
 using zel::test::captureOf;
@@ -383,7 +386,10 @@ void tst_Devices::watchFollowsTheFile()
         if (how == QLatin1String("rename")) {
             const QString next = dir.filePath(QStringLiteral("Devices.ini.new"));
             test::writeFile(next, text);
-            QVERIFY(::rename(QFile::encodeName(next).constData(), QFile::encodeName(path).constData()) == 0);
+            // Over the old file at once, as an editor saves; Windows' rename() refuses an existing target.
+            std::error_code e;
+            std::filesystem::rename(QFile::encodeName(next).toStdString(), QFile::encodeName(path).toStdString(), e);
+            QVERIFY2(!e, e.message().c_str());
         } else if (how == QLatin1String("recreate")) {
             QVERIFY(QFile::remove(path));
             QTRY_VERIFY(!watch.bookPresent());

@@ -267,9 +267,9 @@ void tst_WindowsFiles::configBesideExecutable_data()
     QTest::addColumn<QString>("config");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("none") << QString() << QStringLiteral("File not found");
-    QTest::newRow("a folder") << QStringLiteral("<folder>") << QStringLiteral("File access denied");
-    QTest::newRow("not a number") << QStringLiteral("12abc") << QStringLiteral("Invalid numeric input");
+    QTest::newRow("none") << QString() << QStringLiteral("file not found");
+    QTest::newRow("a folder") << QStringLiteral("<folder>") << QStringLiteral("it is a folder");
+    QTest::newRow("not a number") << QStringLiteral("12abc") << QStringLiteral("invalid numeric input");
 }
 
 // The capture tool, copied into a folder of its own, reads the Config.ini

@@ -165,7 +165,7 @@ void TestComPort::whatIsNoPortDoesNotOpen()
     } else if (kind == QLatin1String("nul")) {
         device = QStringLiteral("\\\\.\\NUL");
     } else {
-        device = QDir::toNativeSeparators(dir.filePath(QStringLiteral("COM1.bin")));
+        device = QDir::toNativeSeparators(dir.filePath(QStringLiteral("port.bin")));
         QFile f(device);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("x");
