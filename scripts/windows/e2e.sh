@@ -5,7 +5,8 @@
 #    scenario through ports/COM3 and saves it with the diskette;
 # 2. the Windows window does the same under Wine, the board's
 #    pseudo-terminal mapped as Wine's COM3 in the registry;
-# 3. the two saved files must be byte-identical;
+# 3. the Win32 port rows of tst_comport run on that COM3;
+#    the two saved files must be byte-identical;
 # 4. zelvanor-capture.exe --port COM3 --repeat 5 --until nack against a board
 #    that refuses a byte in every fifth reply stops after capture 5 with
 #    status 0 and five files, as on Linux.
@@ -83,6 +84,9 @@ terminal=$(start_board "$work/win-ports/COM3" --scenario eeprom)
 map_com3 "$terminal"
 ZELVANOR_TOOL_DIR=$(winepath -w "$work/win" 2>/dev/null) ZELVANOR_SAVE_AS=$(winepath -w "$work/win.bin" 2>/dev/null) \
   QT_QPA_PLATFORM=offscreen "$run" "$win/tests/tst_externalboard.exe" || failed=1
+
+step "The Win32 port's line, timeouts and exclusive open on COM3 (tst_comport)"
+ZELVANOR_TEST_COM=COM3 "$run" "$win/tests/tst_comport.exe" || failed=1
 
 step "The two saved conversations"
 if cmp "$work/linux.bin" "$work/win.bin"; then
