@@ -53,13 +53,15 @@ while ((${#queue[@]})); do
   done < <("$objdump" -p "$file" | sed -n 's/^[[:space:]]*DLL Name: //p')
 done
 
+# Debugging symbols stay in the build; the user's copy is stripped of them.
+find "$dest" -name '*.exe' -o -name '*.dll' | xargs x86_64-w64-mingw32-strip --strip-unneeded
+
 # Qt looks for its plugins and translations relative to this file.
 printf '[Paths]\r\nPrefix = .\r\nPlugins = .\r\nTranslations = translations\r\n' >"$dest/qt.conf"
 cp "$(qtpaths6 --query QT_INSTALL_TRANSLATIONS 2>/dev/null || echo /usr/share/qt6/translations)/qtbase_pl.qm" "$dest/translations/"
 printf '1\r\n' >"$dest/Config.ini"
 sed 's/$/\r/' "$root/scripts/windows/Devices.ini" >"$dest/Devices.ini"
 cp "$root"/sim/scenarios/*.txt "$dest/scenarios/"
-done
 sed 's/$/\r/' "$root/scripts/windows/README.txt" >"$dest/README.txt"
 
 zip=$build/$name.zip
