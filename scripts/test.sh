@@ -30,7 +30,7 @@ if [[ $windows != 0 ]]; then
   if [[ ! -f $qt_prefix/.complete ]]; then
     mkdir -p "$cache_root"
     echo "== Windows Qt: building once into $qt_prefix, beside the Linux stages (log: $cache_root/build-qt.log)"
-    nice -n 19 "$root/scripts/windows/build-qt.sh" >"$cache_root/build-qt.log" 2>&1 &
+    nice -n 19 ionice -c 3 "$root/scripts/windows/build-qt.sh" >"$cache_root/build-qt.log" 2>&1 &
     qt_job=$!
   fi
 fi
