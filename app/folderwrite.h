@@ -51,6 +51,11 @@ public:
     // Removes a regular file of the folder (an earlier save's leftover).
     IoError remove(const QByteArray &name);
 
+    // The name a file is staged under, and whether an entry is one: the same
+    // on every system, so that a batch recognises what a killed one left.
+    static QByteArray temporaryName(const QByteArray &name);
+    static bool isTemporaryName(QByteArrayView entry);
+
 private:
     struct Staged {
         QByteArray temporary;

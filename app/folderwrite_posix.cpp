@@ -2,7 +2,6 @@
 #include "app/folderwrite.h"
 
 #include <QFile>
-#include <QRandomGenerator>
 
 #include <cerrno>
 #include <dirent.h>
@@ -14,27 +13,6 @@
 namespace zel {
 
 namespace {
-
-// The temporary names are those of a single save (".<name>.XXXXXX.zelvanor-tmp"),
-// so that either kind of save recognises the other's leftovers.
-constexpr char tempTail[] = ".zelvanor-tmp";
-constexpr int tempRandomChars = 6;
-
-QByteArray temporaryName(const QByteArray &name)
-{
-    static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    QByteArray random(tempRandomChars, 'X');
-    for (char &c : random)
-        c = letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))];
-    return '.' + name.left(200) + '.' + random + tempTail;
-}
-
-bool isTemporaryName(QByteArrayView entry)
-{
-    constexpr qsizetype tailSize = sizeof tempTail - 1;
-    return entry.size() > 1 + 1 + tempRandomChars + tailSize && entry.startsWith('.') && entry.endsWith(tempTail)
-        && entry.at(entry.size() - tailSize - tempRandomChars - 1) == '.';
-}
 
 FolderWriter::Entry entryOf(const struct stat &st)
 {
@@ -93,7 +71,7 @@ void removeLeftovers(int dirFd)
     }
     std::vector<QByteArray> candidates;
     while (const dirent *entry = ::readdir(dir)) {
-        if (isTemporaryName(QByteArrayView(entry->d_name)))
+        if (FolderWriter::isTemporaryName(QByteArrayView(entry->d_name)))
             candidates.emplace_back(entry->d_name);
     }
     ::closedir(dir);

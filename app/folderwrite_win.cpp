@@ -5,7 +5,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QRandomGenerator>
 
 #include <algorithm>
 #include <string>
@@ -15,29 +14,9 @@ namespace zel {
 
 namespace {
 
-// The temporary names are those of a single save (".<name>.XXXXXX.zelvanor-tmp"),
-// so that either kind of save recognises the other's leftovers.
-constexpr char tempTail[] = ".zelvanor-tmp";
-constexpr int tempRandomChars = 6;
 // Held open without sharing while a batch writes into the folder: a second
 // batch cannot open it, and it goes with the process however it ends.
 constexpr char lockName[] = ".zelvanor-history.lock";
-
-QByteArray temporaryName(const QByteArray &name)
-{
-    static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    QByteArray random(tempRandomChars, 'X');
-    for (char &c : random)
-        c = letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))];
-    return '.' + name.left(200) + '.' + random + tempTail;
-}
-
-bool isTemporaryName(QByteArrayView entry)
-{
-    constexpr qsizetype tailSize = sizeof tempTail - 1;
-    return entry.size() > 1 + 1 + tempRandomChars + tailSize && entry.startsWith('.') && entry.endsWith(tempTail)
-        && entry.at(entry.size() - tailSize - tempRandomChars - 1) == '.';
-}
 
 // Wide-character names throughout, so that any letter of a user's folder
 // reaches the system as it is.
@@ -137,7 +116,7 @@ IoError FolderWriter::open(const QString &folder, bool create, bool *busy)
     // What a killed batch left; a file another save still writes cannot be
     // removed and stays.
     for (const QByteArray &name : listFolder(folder)) {
-        if (isTemporaryName(name) && entryAt(inFolder(folder, name)) == Entry::File)
+        if (FolderWriter::isTemporaryName(name) && entryAt(inFolder(folder, name)) == Entry::File)
             ::DeleteFileW(native(inFolder(folder, name)).c_str());
     }
     return {};
