@@ -18,6 +18,7 @@
 #include "link/portdiagnostics.h"
 #include "link/portlink.h"
 #include "settings/conversationfile.h"
+#include "settings/devicebook.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

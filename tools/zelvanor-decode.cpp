@@ -11,6 +11,7 @@
 #include "analysis/formats.h"
 #include "app/clitext.h"
 #include "link/acquisition.h"
+#include "settings/devicebook.h"
 #include "tools/toolio.h"
 
 #include <QByteArray>
