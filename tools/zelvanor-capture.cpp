@@ -493,7 +493,7 @@ struct WatchOptions {
     QCommandLineOption problems{QStringLiteral("problems"),
         QStringLiteral("transactions, csv, json: only transactions with a problem (no Start, no Stop, no device, a Nack, Buffer Full).")};
     QCommandLineOption until{QStringLiteral("until"),
-        QStringLiteral("Capture until a capture matches <condition> (repeatable, any one stops): nack, no-device, no-stop, buffer-full, crc-error, address=0xNN."),
+        QStringLiteral("Capture until a capture matches <condition> (repeatable, any one stops): nack, no-device, busy, no-stop, buffer-full, crc-error, address=0xNN."),
         QStringLiteral("condition")};
     QCommandLineOption keep{QStringLiteral("keep"),
         QStringLiteral("Keep only the last <n> numbered files of --output on disk."), QStringLiteral("n")};
