@@ -469,11 +469,11 @@
     </message>
     <message>
         <source>#%1 in capture %2 was cut short by Buffer Full</source>
-        <translation>#%1 w pobraniu %2 przerwał Buffer Full</translation>
+        <translation>transakcję #%1 w pobraniu %2 przerwał Buffer Full</translation>
     </message>
     <message>
         <source>#%1 in capture %2 went on past the end of the capture</source>
-        <translation>#%1 w pobraniu %2 trwała dalej po końcu pobrania</translation>
+        <translation>transakcja #%1 w pobraniu %2 trwała dalej po końcu pobrania</translation>
     </message>
     <message>
         <source>the pointer is not known after %1, so the register is not known</source>
