@@ -18,14 +18,14 @@ std::array<uint8_t, dump::Size> CaptureRecord::dumpBytes() const
     return d;
 }
 
-CaptureRecord makeCaptureRecord(qint64 number, qint64 timeMs, std::span<const uint8_t> bytes)
+CaptureRecord makeCaptureRecord(qint64 number, qint64 timeMs, std::span<const uint8_t> bytes, const CaptureMeaning *meaning)
 {
     CaptureRecord r;
     r.number = number;
     r.timeMs = timeMs;
     r.bytes = QByteArray(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size()));
     const std::array<uint8_t, dump::Size> d = r.dumpBytes();
-    const CaptureSummary s = summarizeCapture(d);
+    const CaptureSummary s = summarizeCapture(d, meaning);
     r.crcOk = s.crcOk;
     r.transactions = s.transactions;
     r.problems = s.problems;

@@ -30,8 +30,10 @@ struct CaptureRecord {
     const char *verdict() const { return crcOk ? "CRC Ok" : "CRC Error"; }
 };
 
-// Decodes the bytes once for the record's verdict and counts.
-CaptureRecord makeCaptureRecord(qint64 number, qint64 timeMs, std::span<const uint8_t> bytes);
+// Decodes the bytes once for the record's verdict and counts; with the
+// capture's meaning, a busy device is no problem.
+CaptureRecord makeCaptureRecord(qint64 number, qint64 timeMs, std::span<const uint8_t> bytes,
+                                const CaptureMeaning *meaning = nullptr);
 
 // "2026-12-15T10:07:31.483Z".
 QString isoTime(qint64 timeMs);

@@ -24,6 +24,7 @@ std::vector<DeviceOperation> DeviceLens::read(const Transaction &t)
 {
     ++m_transactions;
     m_bufferFull = t.bufferFull;
+    m_transactionNumber = t.number;
     if (!m_seen) {
         m_seen = true;
         for (const Segment &s : t.segments)
@@ -63,8 +64,11 @@ std::vector<DeviceOperation> DeviceLens::read(const Transaction &t)
         } else {
             // A write is complete when its transaction ended with a Stop.
             ops.push_back(write(s, last && t.stopped && !t.bufferFull));
-            if (const size_t taken = acceptedBytes(s); taken < s.data.size())
-                addNote(ops.back(), DeviceTexts::tr("byte %1 was not acknowledged").arg(taken + 1));
+            if (const size_t taken = acceptedBytes(s); taken < s.data.size()) {
+                const size_t words = size_t(addressBytes());
+                addNote(ops.back(), taken < words ? DeviceTexts::tr("the %1 was not acknowledged").arg(addressWord())
+                                                  : DeviceTexts::tr("data byte %1 was not acknowledged").arg(taken - words + 1));
+            }
         }
     }
     if (!ops.empty()) {
@@ -73,6 +77,16 @@ std::vector<DeviceOperation> DeviceLens::read(const Transaction &t)
         else if (t.noStop())
             addNote(ops.back(), DeviceTexts::tr("the capture ends inside this transaction"));
     }
+    // A transfer whose last byte was refused is over (a read the master
+    // ended, a byte or address the device would not take); one that stops
+    // unrecorded after an acknowledged byte may have gone on, moving the
+    // device's counter or pointer by bytes nobody saw.
+    const Segment *lastSegment = t.segments.empty() ? nullptr : &t.segments.back();
+    const bool ended = lastSegment && (lastSegment->data.empty() ? lastSegment->addressNack : lastSegment->data.back().nack);
+    if (t.bufferFull)
+        loseTrack(DeviceTexts::tr("#%1 in capture %2 was cut short by Buffer Full").arg(t.number).arg(m_lastCapture));
+    else if (t.noStop() && !ended)
+        loseTrack(DeviceTexts::tr("#%1 in capture %2 went on past the end of the capture").arg(t.number).arg(m_lastCapture));
     return ops;
 }
 
@@ -82,7 +96,7 @@ DeviceOperation PointerLens::write(const Segment &s, bool)
     const int reg = bytes[0];
     if (reg >= registerCount())
         return unreadable(DeviceTexts::tr("pointer %1: %2").arg(hexAddress(uint8_t(reg)), pointerRule()), bytes);
-    m_pointer = reg;
+    setPointer(reg);
     DeviceOperation op;
     op.registerNumber = reg;
     op.registerName = registerName(reg);
@@ -103,13 +117,18 @@ DeviceOperation PointerLens::read(const Segment &s)
     op.kind = DeviceOperation::Kind::Read;
     op.data = valuesOf(s);
     if (!m_pointer) {
-        if (!pointerAssumed()) {
+        if (!m_pointerLost.isEmpty() || !pointerAssumed()) {
             op.text = DeviceTexts::tr("%1 read %2").arg(prefix(), hexBytes(op.data));
-            addNote(op, DeviceTexts::tr("no register was selected before, so the register is not known"));
+            addNote(op, m_pointerLost.isEmpty()
+                            ? DeviceTexts::tr("no register was selected before, so the register is not known")
+                            : DeviceTexts::tr("the pointer is not known after %1, so the register is not known").arg(m_pointerLost));
             return op;
         }
-        m_pointer = 0;
+        setPointer(0);
         addNote(op, DeviceTexts::tr("no pointer written before: taken as %1, the power-on value").arg(registerName(0)));
+    } else if (m_pointerCapture != currentCapture()) {
+        addNote(op, DeviceTexts::tr("pointer carried over from capture %1: assumed, as the bus between captures is not recorded")
+                        .arg(m_pointerCapture));
     }
     op.registerNumber = *m_pointer;
     op.registerName = registerName(*m_pointer);
@@ -136,7 +155,7 @@ DeviceOperation PointerLens::writeThenRead(const Segment &w, const Segment &r)
         all.insert(all.end(), more.begin(), more.end());
         return unreadable(DeviceTexts::tr("pointer %1: %2").arg(hexAddress(uint8_t(reg)), pointerRule()), all);
     }
-    m_pointer = reg;
+    setPointer(reg);
     return read(r);
 }
 

@@ -61,6 +61,19 @@ public:
     uint8_t firstAddress() const { return m_seen ? m_firstAddress : m_entry.address; }
 
 protected:
+    // The bus went on where the capture could not follow (Buffer Full, or a
+    // transfer still running at its end): whatever position the device keeps
+    // may have moved. why names the transaction, for the notes that follow.
+    virtual void loseTrack(const QString &why) { Q_UNUSED(why); }
+    // Which bytes of a write go to a word address or register pointer, and
+    // what they are called, so that a refused byte is named for what it is.
+    virtual int addressBytes() const { return 0; }
+    virtual QString addressWord() const { return QString(); }
+    // The session's number of the capture being read, and the transaction's
+    // number in it.
+    int currentCapture() const { return m_lastCapture; }
+    int currentTransaction() const { return m_transactionNumber; }
+
     virtual DeviceOperation addressNack(const Segment &s)
     {
         Q_UNUSED(s);
@@ -87,6 +100,7 @@ private:
     int m_lastCapture = 0; // the session counts its captures from 1
     bool m_seen = false;
     uint8_t m_firstAddress = 0;
+    int m_transactionNumber = 0;
 };
 
 // Devices with a register pointer written first: the LM75, the clocks, the
@@ -107,12 +121,28 @@ protected:
                                                                      hexAddress(uint8_t(registerCount() - 1)));
     }
     virtual bool pointerAssumed() const { return false; }
+    int addressBytes() const override { return 1; }
+    QString addressWord() const override { return DeviceTexts::tr("register pointer"); }
+    void loseTrack(const QString &why) override
+    {
+        m_pointer.reset();
+        m_pointerLost = why;
+    }
+    // A pointer the bus set now; one that only moved on keeps its origin.
+    void setPointer(int reg)
+    {
+        m_pointer = reg;
+        m_pointerCapture = currentCapture();
+        m_pointerLost.clear();
+    }
 
     DeviceOperation write(const Segment &s, bool) override;
     DeviceOperation read(const Segment &s) override;
     DeviceOperation writeThenRead(const Segment &w, const Segment &r) override;
 
     std::optional<int> m_pointer;
+    int m_pointerCapture = 0;  // the capture whose bus set the pointer
+    QString m_pointerLost;     // why the pointer is not known, after a cut transfer
 };
 
 std::unique_ptr<DeviceLens> makeLens(const DeviceEntry &entry);

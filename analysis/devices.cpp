@@ -129,7 +129,13 @@ DeviceEntry AddressBook::lookup(uint8_t address) const
 AddressBook AddressBook::parse(const QString &text, std::vector<DeviceBookError> *errors)
 {
     AddressBook book;
-    std::map<int, int> takenBy; // address -> line
+    struct Taker {
+        int line;
+        QString written; // the line as the user wrote it, without a comment
+        uint8_t first;
+        int span;
+    };
+    std::map<int, Taker> takenBy; // address -> the line that took it
     // A file from an old Mac ends its lines with CR alone, one from Windows
     // with CR LF: each is a line end, not part of a line.
     static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));
@@ -180,11 +186,20 @@ AddressBook AddressBook::parse(const QString &text, std::vector<DeviceBookError>
         e.kind = *kind;
         e.name = m.captured(3).trimmed();
         e.guessed = false;
+        // The lines as written, and the blocks they were widened to: the
+        // address they share may be one neither of them names.
+        const auto covering = [](const Taker &t) {
+            return t.span > 1 ? DeviceTexts::tr(" (%1 to %2)").arg(hexAddress(t.first), hexAddress(uint8_t(t.first + t.span - 1)))
+                              : QString();
+        };
+        const Taker self{lineNumber, line, e.address, span};
         bool clash = false;
         for (int a = e.address; a < e.address + span; ++a) {
             if (const auto at = takenBy.find(a); at != takenBy.end()) {
-                fail(DeviceTexts::tr("address %1 is already given to a device on line %2")
-                         .arg(hexAddress(uint8_t(a))).arg(at->second));
+                fail(DeviceTexts::tr("'%1'%2 and line %3, '%4'%5, both take address %6")
+                         .arg(line, covering(self))
+                         .arg(at->second.line)
+                         .arg(at->second.written, covering(at->second), hexAddress(uint8_t(a))));
                 clash = true;
                 break;
             }
@@ -192,7 +207,15 @@ AddressBook AddressBook::parse(const QString &text, std::vector<DeviceBookError>
         if (clash)
             continue;
         for (int a = e.address; a < e.address + span; ++a)
-            takenBy[a] = lineNumber;
+            takenBy.emplace(a, self);
+        if (span > 1 && e.address != address && errors) {
+            errors->push_back({lineNumber,
+                               DeviceTexts::tr("'%1' takes %2 to %3, the block of %4 addresses a %5 answers at")
+                                   .arg(line, hexAddress(e.address), hexAddress(uint8_t(e.address + span - 1)))
+                                   .arg(span)
+                                   .arg(deviceKindName(*kind).toUpper()),
+                               true});
+        }
         book.m_entries.push_back(e);
     }
     std::sort(book.m_entries.begin(), book.m_entries.end(),

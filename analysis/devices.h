@@ -48,10 +48,12 @@ struct DeviceEntry {
     bool operator==(const DeviceEntry &) const = default;
 };
 
-// A line of Devices.ini that was not taken, and why.
+// A line of Devices.ini that was not taken, and why; or, with applies, a
+// line taken otherwise than written (a 24C16 widened to its block).
 struct DeviceBookError {
     int line = 0;
     QString message;
+    bool applies = false;
 };
 
 // Which device answers at which address: Devices.ini's lines over the
@@ -104,6 +106,9 @@ struct TransactionMeaning {
     DeviceEntry device;
     std::vector<DeviceOperation> operations;
     QString note;           // for a transaction without a device
+    // Every address Nack in it is the device's lens telling it was busy (an
+    // EEPROM in its write cycle), not a device missing.
+    bool busy = false;
 
     // "EEPROM write 2 bytes at 0x0010: 5A 6B; ...", the note included.
     QString text() const;

@@ -60,6 +60,10 @@ CaptureMeaning DeviceSession::addTransactions(const std::vector<Transaction> &tr
             m.device = lens.entry();
             lens.takesPartIn(m_captures);
             m.operations = lens.read(t);
+            const auto nacks = std::count_if(t.segments.begin(), t.segments.end(), [](const Segment &s) { return s.hasAddress && s.addressNack; });
+            const auto busy = std::count_if(m.operations.begin(), m.operations.end(),
+                                            [](const DeviceOperation &op) { return op.kind == DeviceOperation::Kind::Busy; });
+            m.busy = nacks > 0 && busy == nacks;
         }
         out.push_back(std::move(m));
     }

@@ -32,7 +32,7 @@ bool dataNack(const Transaction &transaction)
                        [](const Segment &s) { return dataNack(s); });
 }
 
-std::vector<Mark> transactionMarks(const Transaction &t)
+std::vector<Mark> transactionMarks(const Transaction &t, bool busy)
 {
     std::vector<Mark> marks;
     if (t.incomplete())
@@ -40,7 +40,7 @@ std::vector<Mark> transactionMarks(const Transaction &t)
     if (t.noStop())
         marks.push_back(Mark::NoStop);
     if (t.noDeviceAnswered())
-        marks.push_back(Mark::NoDevice);
+        marks.push_back(busy ? Mark::Busy : Mark::NoDevice);
     if (dataNack(t))
         marks.push_back(Mark::DataNack);
     if (t.bufferFull)
@@ -48,14 +48,19 @@ std::vector<Mark> transactionMarks(const Transaction &t)
     return marks;
 }
 
-bool isProblem(const Transaction &t)
+bool isProblem(const Transaction &t, bool busy)
 {
-    return t.incomplete() || t.noStop() || t.noDeviceAnswered() || t.bufferFull || dataNack(t);
+    return t.incomplete() || t.noStop() || (t.noDeviceAnswered() && !busy) || t.bufferFull || dataNack(t);
 }
 
-bool TransactionFilter::matches(const Transaction &t) const
+bool busyAt(const CaptureMeaning *meaning, size_t index)
 {
-    if (problemsOnly && !isProblem(t))
+    return meaning && index < meaning->size() && (*meaning)[index].busy;
+}
+
+bool TransactionFilter::matches(const Transaction &t, bool busy) const
+{
+    if (problemsOnly && !isProblem(t, busy))
         return false;
     if (addresses.empty() && direction == Direction::Any)
         return true;
@@ -68,12 +73,13 @@ bool TransactionFilter::matches(const Transaction &t) const
     });
 }
 
-std::vector<size_t> filterTransactions(const Grouping &grouping, const TransactionFilter &filter)
+std::vector<size_t> filterTransactions(const Grouping &grouping, const TransactionFilter &filter,
+                                       const CaptureMeaning *meaning)
 {
     std::vector<size_t> kept;
     kept.reserve(grouping.transactions.size());
     for (size_t k = 0; k < grouping.transactions.size(); ++k) {
-        if (filter.matches(grouping.transactions[k]))
+        if (filter.matches(grouping.transactions[k], busyAt(meaning, k)))
             kept.push_back(k);
     }
     return kept;
@@ -183,7 +189,7 @@ std::optional<TransactionFilter> filterFromArguments(const QString *addresses, c
     return f;
 }
 
-const char ConditionRule[] = "nack, no-device, no-stop, buffer-full, crc-error or address=0xNN";
+const char ConditionRule[] = "nack, no-device, busy, no-stop, buffer-full, crc-error or address=0xNN";
 
 std::optional<CaptureCondition> conditionFromText(QStringView text, QString *error)
 {
@@ -193,6 +199,7 @@ std::optional<CaptureCondition> conditionFromText(QStringView text, QString *err
         Kind kind;
     } names[] = {{u"nack", Kind::Nack},
                  {u"no-device", Kind::NoDevice},
+                 {u"busy", Kind::Busy},
                  {u"no-stop", Kind::NoStop},
                  {u"buffer-full", Kind::BufferFull},
                  {u"crc-error", Kind::CrcError}};
@@ -221,6 +228,8 @@ QString conditionText(const CaptureCondition &c)
         return QStringLiteral("nack");
     case CaptureCondition::Kind::NoDevice:
         return QStringLiteral("no-device");
+    case CaptureCondition::Kind::Busy:
+        return QStringLiteral("busy");
     case CaptureCondition::Kind::NoStop:
         return QStringLiteral("no-stop");
     case CaptureCondition::Kind::BufferFull:
@@ -240,6 +249,8 @@ bool CaptureSummary::matches(const CaptureCondition &c) const
         return nack;
     case CaptureCondition::Kind::NoDevice:
         return noDevice;
+    case CaptureCondition::Kind::Busy:
+        return busy;
     case CaptureCondition::Kind::NoStop:
         return noStop;
     case CaptureCondition::Kind::BufferFull:
@@ -257,17 +268,20 @@ bool CaptureSummary::matchesAny(std::span<const CaptureCondition> conditions) co
     return std::any_of(conditions.begin(), conditions.end(), [this](const CaptureCondition &c) { return matches(c); });
 }
 
-CaptureSummary summarizeCapture(const Grouping &grouping, bool crcOk)
+CaptureSummary summarizeCapture(const Grouping &grouping, bool crcOk, const CaptureMeaning *meaning)
 {
     CaptureSummary s;
     s.crcOk = crcOk;
     s.transactions = int(grouping.transactions.size());
     bool seen[128] = {};
-    for (const Transaction &t : grouping.transactions) {
-        if (isProblem(t))
+    for (size_t k = 0; k < grouping.transactions.size(); ++k) {
+        const Transaction &t = grouping.transactions[k];
+        const bool busy = busyAt(meaning, k);
+        if (isProblem(t, busy))
             ++s.problems;
         s.nack = s.nack || dataNack(t);
-        s.noDevice = s.noDevice || t.noDeviceAnswered();
+        s.noDevice = s.noDevice || (t.noDeviceAnswered() && !busy);
+        s.busy = s.busy || (t.noDeviceAnswered() && busy);
         s.noStop = s.noStop || t.noStop();
         s.bufferFull = s.bufferFull || t.bufferFull;
         for (const Segment &g : t.segments) {
@@ -282,9 +296,9 @@ CaptureSummary summarizeCapture(const Grouping &grouping, bool crcOk)
     return s;
 }
 
-CaptureSummary summarizeCapture(std::span<const uint8_t, dump::Size> bytes)
+CaptureSummary summarizeCapture(std::span<const uint8_t, dump::Size> bytes, const CaptureMeaning *meaning)
 {
-    return summarizeCapture(groupTransactions(decodeEvents(bytes)), dump::checksum(bytes) == bytes[dump::Checksum]);
+    return summarizeCapture(groupTransactions(decodeEvents(bytes)), dump::checksum(bytes) == bytes[dump::Checksum], meaning);
 }
 
 } // namespace zel

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "analysis/devices.h"
 #include "analysis/dump.h"
 #include "analysis/transactions.h"
 
@@ -20,6 +21,7 @@ enum class Mark : uint8_t {
     Incomplete, // began without a Start
     NoStop,     // the dump ended inside it
     NoDevice,   // an address byte went unacknowledged
+    Busy,       // every address Nack was its device busy (an EEPROM writing)
     DataNack,   // see dataNack()
     BufferFull, // a "Buffer Full" fell inside it
 };
@@ -38,10 +40,17 @@ inline bool noDeviceAnswered(const Segment &segment)
     return segment.hasAddress && segment.addressNack;
 }
 
-std::vector<Mark> transactionMarks(const Transaction &transaction);
+// busy: the device's lens explained every address Nack as the device
+// being busy (TransactionMeaning::busy); the Nack is then Mark::Busy.
+std::vector<Mark> transactionMarks(const Transaction &transaction, bool busy = false);
 
-// Any mark at all: what "problems only" keeps.
-bool isProblem(const Transaction &transaction);
+// Any mark but Busy: what "problems only" keeps. Acknowledge polling, an
+// EEPROM asked until its write cycle ends, is how the bus is meant to work.
+bool isProblem(const Transaction &transaction, bool busy = false);
+
+// Whether the meaning of transaction index says it was busy; false without
+// a meaning.
+bool busyAt(const CaptureMeaning *meaning, size_t index);
 
 enum class Direction : uint8_t { Any, Read, Write };
 
@@ -55,11 +64,13 @@ struct TransactionFilter {
     bool problemsOnly = false;
 
     bool active() const { return !addresses.empty() || direction != Direction::Any || problemsOnly; }
-    bool matches(const Transaction &transaction) const;
+    bool matches(const Transaction &transaction, bool busy = false) const;
 };
 
-// Indexes into grouping.transactions of the ones the filter keeps.
-std::vector<size_t> filterTransactions(const Grouping &grouping, const TransactionFilter &filter);
+// Indexes into grouping.transactions of the ones the filter keeps; with the
+// capture's meaning, a busy device is no problem.
+std::vector<size_t> filterTransactions(const Grouping &grouping, const TransactionFilter &filter,
+                                       const CaptureMeaning *meaning = nullptr);
 
 // "0x50,0x51" or "80": 7-bit addresses, hexadecimal with 0x or decimal,
 // separated by commas. Nothing on a bad list, with *error saying why.
@@ -77,14 +88,15 @@ std::optional<TransactionFilter> filterFromArguments(const QString *addresses, c
 
 // A condition over a whole capture, for stopping a run of captures.
 struct CaptureCondition {
-    enum class Kind : uint8_t { Nack, NoDevice, NoStop, BufferFull, CrcError, Address };
+    enum class Kind : uint8_t { Nack, NoDevice, NoStop, BufferFull, CrcError, Address, Busy };
     Kind kind = Kind::Nack;
     uint8_t address = 0; // Kind::Address: the 7-bit address that must appear
 
     bool operator==(const CaptureCondition &) const = default;
 };
 
-// "nack", "no-device", "no-stop", "buffer-full", "crc-error", "address=0xNN".
+// "nack", "no-device", "busy", "no-stop", "buffer-full", "crc-error",
+// "address=0xNN".
 std::optional<CaptureCondition> conditionFromText(QStringView text, QString *error);
 QString conditionText(const CaptureCondition &condition);
 extern const char ConditionRule[];
@@ -93,8 +105,8 @@ extern const char ConditionRule[];
 struct CaptureSummary {
     bool crcOk = false;
     int transactions = 0;
-    int problems = 0; // transactions with a mark
-    bool nack = false, noDevice = false, noStop = false, bufferFull = false;
+    int problems = 0; // transactions with a mark other than Busy
+    bool nack = false, noDevice = false, busy = false, noStop = false, bufferFull = false;
     std::vector<uint8_t> addresses; // every address that appears, ascending, once
 
     bool matches(const CaptureCondition &condition) const;
@@ -102,7 +114,9 @@ struct CaptureSummary {
     bool matchesAny(std::span<const CaptureCondition> conditions) const;
 };
 
-CaptureSummary summarizeCapture(std::span<const uint8_t, dump::Size> bytes);
-CaptureSummary summarizeCapture(const Grouping &grouping, bool crcOk);
+// Without the capture's meaning no Nack is known to be a busy device: each
+// counts as no device answered.
+CaptureSummary summarizeCapture(std::span<const uint8_t, dump::Size> bytes, const CaptureMeaning *meaning = nullptr);
+CaptureSummary summarizeCapture(const Grouping &grouping, bool crcOk, const CaptureMeaning *meaning = nullptr);
 
 } // namespace zel

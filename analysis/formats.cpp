@@ -164,8 +164,8 @@ void appendDeviceJson(QByteArray &out, const CaptureMeaning *meaning, size_t ind
 // Segments are separated by " | "; an address is shown with its direction,
 // a byte with Nack is followed by "Nack"; a segment without an address
 // lists its bytes alone, one without any byte is "-". Then, two spaces
-// before each: "Stop" or "no Stop", "incomplete", "no device answered",
-// "Buffer Full". A transaction without a Start or any byte (a stray Stop,
+// before each: "Stop" or "no Stop", "incomplete", "no device answered" (or
+// "busy", where the meaning tells the device was), "Buffer Full". A transaction without a Start or any byte (a stray Stop,
 // a stand-alone "Buffer Full") has no segment part.
 QByteArray renderTransactions(std::span<const uint8_t, dump::Size> bytes, const TransactionFilter &filter,
                               const CaptureMeaning *meaning)
@@ -174,7 +174,8 @@ QByteArray renderTransactions(std::span<const uint8_t, dump::Size> bytes, const 
     QByteArray out;
     for (size_t index = 0; index < g.transactions.size(); ++index) {
         const Transaction &t = g.transactions[index];
-        if (!filter.matches(t))
+        const bool busy = busyAt(meaning, index);
+        if (!filter.matches(t, busy))
             continue;
         out += '#';
         out += QByteArray::number(t.number);
@@ -213,7 +214,7 @@ QByteArray renderTransactions(std::span<const uint8_t, dump::Size> bytes, const 
         if (t.incomplete())
             out += "  incomplete";
         if (t.noDeviceAnswered())
-            out += "  no device answered";
+            out += busy ? "  busy" : "  no device answered";
         if (t.bufferFull)
             out += "  Buffer Full";
         appendMeaningText(out, meaning, index);
@@ -223,12 +224,12 @@ QByteArray renderTransactions(std::span<const uint8_t, dump::Size> bytes, const 
 }
 
 // Per transaction: whether the filter keeps it.
-std::vector<bool> keptTransactions(const Grouping &g, const TransactionFilter &filter)
+std::vector<bool> keptTransactions(const Grouping &g, const TransactionFilter &filter, const CaptureMeaning *meaning)
 {
     std::vector<bool> kept(g.transactions.size(), true);
     if (filter.active()) {
         for (size_t k = 0; k < kept.size(); ++k)
-            kept[k] = filter.matches(g.transactions[k]);
+            kept[k] = filter.matches(g.transactions[k], busyAt(meaning, k));
     }
     return kept;
 }
@@ -242,11 +243,12 @@ bool keptEvent(const Grouping &g, const std::vector<bool> &kept, bool filtering,
 
 // RFC 4180 with its CRLF line ends. No field can hold a comma, a quote or a
 // line break, so none is quoted.
-QByteArray renderCsv(std::span<const uint8_t, dump::Size> bytes, bool all, const TransactionFilter &filter)
+QByteArray renderCsv(std::span<const uint8_t, dump::Size> bytes, bool all, const TransactionFilter &filter,
+                     const CaptureMeaning *meaning)
 {
     const std::vector<BusEvent> events = decodeEvents(bytes);
     const Grouping g = groupTransactions(events);
-    const std::vector<bool> kept = keptTransactions(g, filter);
+    const std::vector<bool> kept = keptTransactions(g, filter, meaning);
     QByteArray out;
     out.reserve(qsizetype(events.size()) * 32 + 64);
     out += "offset,event,value,ack,transaction,address,direction\r\n";
@@ -315,7 +317,7 @@ QByteArray renderJson(std::span<const uint8_t, dump::Size> bytes, bool all, cons
 {
     const std::vector<BusEvent> events = decodeEvents(bytes);
     const Grouping g = groupTransactions(events);
-    const std::vector<bool> kept = keptTransactions(g, filter);
+    const std::vector<bool> kept = keptTransactions(g, filter, meaning);
     const uint16_t pc = uint16_t(bytes[dump::PcHigh] << 8 | bytes[dump::PcLow]);
     const ListingTrace trace = traceListing(pc);
 
@@ -390,7 +392,7 @@ QByteArray renderJson(std::span<const uint8_t, dump::Size> bytes, bool all, cons
         out += ", \"noStop\": ";
         out += jsonBool(t.noStop());
         out += ", \"noDeviceAnswered\": ";
-        out += jsonBool(t.noDeviceAnswered());
+        out += jsonBool(t.noDeviceAnswered() && !busyAt(meaning, n));
         out += ", \"bufferFull\": ";
         out += jsonBool(t.bufferFull);
         out += ", \"offsets\": [";
@@ -472,7 +474,7 @@ QByteArray renderDump(OutputFormat format, std::span<const uint8_t, dump::Size> 
     case OutputFormat::Transactions:
         return renderTransactions(bytes, options.filter, options.meaning);
     case OutputFormat::Csv:
-        return renderCsv(bytes, options.all, options.filter);
+        return renderCsv(bytes, options.all, options.filter, options.meaning);
     case OutputFormat::Json:
         return renderJson(bytes, options.all, options.filter, options.meaning);
     }

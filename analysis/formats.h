@@ -28,7 +28,8 @@ struct RenderOptions {
     // and Json only their events. Text and Vcd show the capture whole.
     TransactionFilter filter;
     // Transactions, Json: what each transaction meant to its device, from
-    // DeviceSession::addCapture() on the same bytes; none without it.
+    // DeviceSession::addCapture() on the same bytes; none without it. With
+    // it, the filter's problems leave out a busy device (and so in Csv).
     const CaptureMeaning *meaning = nullptr;
 };
 

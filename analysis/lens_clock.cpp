@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "analysis/devicelens.h"
 
+#include <algorithm>
 #include <array>
 
 namespace zel {
@@ -10,7 +11,11 @@ namespace {
 // DS1307 and DS3231: BCD time and date in registers 0 to 6.
 class ClockLens : public PointerLens {
 public:
-    explicit ClockLens(const DeviceEntry &entry) : PointerLens(entry) { m_registers.fill(-1); }
+    explicit ClockLens(const DeviceEntry &entry) : PointerLens(entry)
+    {
+        m_registers.fill(-1);
+        m_sources.fill({0, 0});
+    }
 
     QStringList stateLines() const override
     {
@@ -20,6 +25,8 @@ public:
         out << DeviceTexts::tr("time: %1%2").arg(t.isEmpty() ? DeviceTexts::tr("not known") : t,
                                                 note.isEmpty() ? QString() : QStringLiteral(" (") + note + QLatin1Char(')'));
         out << DeviceTexts::tr("pointer: %1").arg(m_pointer ? registerName(*m_pointer) : DeviceTexts::tr("not known"));
+        if (const std::optional<double> c = temperature())
+            out << DeviceTexts::tr("temperature: %1").arg(celsiusText(*c));
         for (int reg = 7; reg < registerCount(); ++reg)
             if (m_registers[size_t(reg)] >= 0)
                 out << QStringLiteral("%1: 0x%2").arg(registerName(reg), hex2(uint8_t(m_registers[size_t(reg)])));
@@ -62,9 +69,11 @@ protected:
         const int count = registerCount();
         bool touchesTime = false;
         QStringList named;
+        const Source now{currentTransaction(), currentCapture()};
         for (size_t k = 0; k < data.size(); ++k) {
             const int r = (reg + int(k)) % count;
             m_registers[size_t(r)] = data[k];
+            m_sources[size_t(r)] = now;
             touchesTime = touchesTime || r < 7;
             named << QStringLiteral("%1 = 0x%2").arg(registerName(r), hex2(data[k]));
         }
@@ -76,6 +85,8 @@ protected:
         const QString t = touchesTime ? time(&note) : QString();
         op.time = t;
         addNote(op, note);
+        if (!t.isEmpty())
+            addNote(op, composedNote(now));
         if (whole && !t.isEmpty()) {
             op.text = DeviceTexts::tr("clock %1 %2").arg(writing ? DeviceTexts::tr("set to") : DeviceTexts::tr("reads"), t);
             if (data.size() > 7)
@@ -86,13 +97,50 @@ protected:
             if (!t.isEmpty())
                 op.text += DeviceTexts::tr("; time %1").arg(t);
         }
-        if (m_entry.kind == DeviceKind::Ds3231) {
-            if (m_registers[0x11] >= 0 && m_registers[0x12] >= 0 && reg <= 0x12 && reg + int(data.size()) > 0x11)
-                op.celsius = double(int8_t(m_registers[0x11])) + double(m_registers[0x12] >> 6) * 0.25;
+        if (reg <= 0x12 && reg + int(data.size()) > 0x11) {
+            op.celsius = temperature();
+            if (op.celsius)
+                op.text += DeviceTexts::tr("; temperature %1").arg(celsiusText(*op.celsius));
         }
     }
 
 private:
+    // Which transaction last gave a register: its number and capture.
+    struct Source {
+        int transaction;
+        int capture;
+        bool operator==(const Source &) const = default;
+    };
+
+    // The DS3231's temperature registers, once both are known.
+    std::optional<double> temperature() const
+    {
+        if (m_entry.kind != DeviceKind::Ds3231 || m_registers[0x11] < 0 || m_registers[0x12] < 0)
+            return std::nullopt;
+        return double(int8_t(m_registers[0x11])) + double(m_registers[0x12] >> 6) * 0.25;
+    }
+
+    // A time put together from registers that other transactions gave may
+    // never have stood in the clock: say where its parts came from.
+    QString composedNote(const Source &now) const
+    {
+        QStringList fresh;
+        std::vector<Source> older;
+        for (int r = 0; r < 7; ++r) {
+            const Source &from = m_sources[size_t(r)];
+            if (from == now)
+                fresh << registerName(r);
+            else if (std::find(older.begin(), older.end(), from) == older.end())
+                older.push_back(from);
+        }
+        if (older.empty())
+            return QString();
+        QStringList where;
+        for (const Source &from : older)
+            where << DeviceTexts::tr("#%1, capture %2").arg(from.transaction).arg(from.capture);
+        return DeviceTexts::tr("%1 from this transaction, the rest from %2")
+            .arg(fresh.join(QStringLiteral(", ")), where.join(QStringLiteral(" and ")));
+    }
     static int bcd(int v, bool *ok)
     {
         if ((v & 0xF) > 9 || (v >> 4) > 9)
@@ -129,12 +177,23 @@ private:
             *note = DeviceTexts::tr("the time registers hold no valid time");
             return QString();
         }
+        QStringList notes;
         if (m_entry.kind == DeviceKind::Ds1307 && (m_registers[0] & 0x80))
-            *note = DeviceTexts::tr("the clock is halted");
+            notes << DeviceTexts::tr("the clock is halted");
+        // Bits the clock keeps at 0 and a day of the week it counts 1 to 7:
+        // anything else was written by firmware that got the layout wrong.
+        if (m_registers[3] < 1 || m_registers[3] > 7)
+            notes << DeviceTexts::tr("day of the week 0x%1 is outside 1 to 7").arg(hex2(uint8_t(m_registers[3])));
+        if (m_registers[2] & 0x80)
+            notes << DeviceTexts::tr("bit 7 of the hours register is set");
+        if (m_entry.kind == DeviceKind::Ds1307 && (m_registers[5] & 0x80))
+            notes << DeviceTexts::tr("bit 7 of the month register is set");
+        *note = notes.join(QStringLiteral("; "));
         return QString::asprintf("%04d-%02d-%02dT%02d:%02d:%02d", year, month, day, h, m, s);
     }
 
     std::array<int16_t, 0x40> m_registers;
+    std::array<Source, 0x40> m_sources;
 };
 
 

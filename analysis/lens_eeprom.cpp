@@ -17,7 +17,13 @@ public:
     {
     }
 
-    void beginCapture() override { m_changed.clear(); }
+    void beginCapture() override
+    {
+        m_changed.clear();
+        // Sending a capture to the host takes far longer than a write
+        // cycle: a write seen before has ended by the next capture.
+        m_writing = false;
+    }
 
     QStringList stateLines() const override
     {
@@ -26,7 +32,9 @@ public:
         out << DeviceTexts::tr("%1 of %2 bytes seen; address counter %3%4")
                    .arg(known)
                    .arg(m_geometry.size)
-                   .arg(m_counter ? hexWord(*m_counter) : DeviceTexts::tr("not known"))
+                   .arg(m_counter          ? hexWord(*m_counter)
+                        : m_counterLost.isEmpty() ? DeviceTexts::tr("not known")
+                                                  : DeviceTexts::tr("not known after %1").arg(m_counterLost))
                    .arg(m_writing ? DeviceTexts::tr("; writing") : QString());
         for (uint32_t row = 0; row < m_geometry.size; row += 16) {
             if (std::none_of(m_memory.begin() + row, m_memory.begin() + row + 16, [](int16_t v) { return v >= 0; }))
@@ -49,6 +57,13 @@ public:
 
 protected:
     QString prefix() const override { return QStringLiteral("EEPROM"); }
+    int addressBytes() const override { return m_geometry.addressBytes; }
+    QString addressWord() const override { return DeviceTexts::tr("word address"); }
+    void loseTrack(const QString &why) override
+    {
+        m_counter.reset();
+        m_counterLost = why;
+    }
 
     DeviceOperation addressNack(const Segment &) override
     {
@@ -83,7 +98,7 @@ protected:
         if (data.empty()) {
             op.kind = DeviceOperation::Kind::Select;
             op.text = DeviceTexts::tr("EEPROM select %1").arg(hexWord(*at));
-            m_counter = *at;
+            setCounter(*at);
             return op;
         }
         op.kind = DeviceOperation::Kind::Write;
@@ -108,7 +123,7 @@ protected:
                 store(pageStart | ((*at + uint32_t(k)) & (page - 1)), data[k]);
             m_writing = taken > 0;
         }
-        m_counter = pageStart | ((*at + uint32_t(data.size())) & (page - 1));
+        setCounter(pageStart | ((*at + uint32_t(data.size())) & (page - 1)));
         return op;
     }
 
@@ -121,10 +136,19 @@ protected:
         op.data = data;
         if (!m_counter) {
             op.text = DeviceTexts::tr("EEPROM read %1 at the current address: %2").arg(byteCount(data.size()), hexBytes(data));
-            addNote(op, DeviceTexts::tr("the address counter is not known yet, so the bytes have no place"));
+            addNote(op, m_counterLost.isEmpty()
+                            ? DeviceTexts::tr("the address counter is not known yet, so the bytes have no place")
+                            : DeviceTexts::tr("the address counter is not known after %1, so the bytes have no place").arg(m_counterLost));
             return op;
         }
-        return placeRead(op, *m_counter);
+        const int origin = m_counterCapture;
+        placeRead(op, *m_counter);
+        // The counter moved on from where it was, not from what this capture set.
+        m_counterCapture = origin;
+        if (origin != currentCapture())
+            addNote(op, DeviceTexts::tr("address counter carried over from capture %1: assumed, as the bus between captures "
+                                        "is not recorded").arg(origin));
+        return op;
     }
 
     DeviceOperation writeThenRead(const Segment &w, const Segment &r) override
@@ -171,8 +195,15 @@ private:
             store((at + uint32_t(k)) & (m_geometry.size - 1), op.data[k]);
         if (at + op.data.size() > m_geometry.size)
             addNote(op, DeviceTexts::tr("the read rolled over from the last byte to 0x0000"));
-        m_counter = (at + uint32_t(op.data.size())) & (m_geometry.size - 1);
+        setCounter((at + uint32_t(op.data.size())) & (m_geometry.size - 1));
         return op;
+    }
+
+    void setCounter(uint32_t at)
+    {
+        m_counter = at;
+        m_counterCapture = currentCapture();
+        m_counterLost.clear();
     }
 
     void store(uint32_t address, uint8_t value)
@@ -187,6 +218,8 @@ private:
     std::vector<int16_t> m_memory;
     std::vector<uint32_t> m_changed;
     std::optional<uint32_t> m_counter;
+    int m_counterCapture = 0; // the capture whose bus set the counter
+    QString m_counterLost;    // why the counter is not known, after a cut transfer
     bool m_writing = false;
 };
 

@@ -54,6 +54,12 @@ protected:
                 addNote(op, DeviceTexts::tr("the configuration register holds 1 byte; %1 came").arg(data.size()));
             return;
         }
+        if (writing && reg == 0) {
+            // The sensor ignores it: what it holds is still what it measured.
+            op.text = DeviceTexts::tr("sensor write to the read-only temperature register: %1").arg(hexBytes(data));
+            addNote(op, DeviceTexts::tr("the sensor ignores it"));
+            return;
+        }
         // Nine bits of two's complement, 0.5 °C a step; a read of the first
         // byte alone gives whole degrees.
         double c = 0;
@@ -66,15 +72,22 @@ protected:
             op.value = uint16_t(data[0] << 8 | data[1]);
         }
         op.celsius = c;
-        m_values[reg] = *op.value;
-        m_celsius[reg] = c;
+        // A one-byte write leaves the register's second byte as nobody saw
+        // it: the register's value is no longer known.
+        if (writing && data.size() == 1) {
+            m_values[reg].reset();
+            m_celsius[reg].reset();
+        } else {
+            m_values[reg] = *op.value;
+            m_celsius[reg] = c;
+        }
         if (reg == 0)
-            op.text = writing ? DeviceTexts::tr("sensor write temperature %1").arg(celsiusText(c))
-                              : DeviceTexts::tr("temperature %1").arg(celsiusText(c));
+            op.text = DeviceTexts::tr("temperature %1").arg(celsiusText(c));
         else
             op.text = DeviceTexts::tr("sensor %1%2 = %3").arg(verb, registerName(reg), celsiusText(c));
-        if (writing && reg == 0)
-            addNote(op, DeviceTexts::tr("the temperature register is read-only"));
+        if (data.size() == 1)
+            addNote(op, writing ? DeviceTexts::tr("partial: 1 of the register's 2 bytes written, so its whole value is not known")
+                                : DeviceTexts::tr("partial: 1 of the register's 2 bytes read, whole degrees only"));
         if (data.size() > 2)
             addNote(op, DeviceTexts::tr("the register holds 2 bytes; %1 came").arg(data.size()));
     }

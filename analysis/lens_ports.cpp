@@ -95,6 +95,12 @@ protected:
             op.text = DeviceTexts::tr("port %1 no byte").arg(writing ? DeviceTexts::tr("write") : DeviceTexts::tr("read"));
             return;
         }
+        if (writing && reg == 0) {
+            // The port ignores it: the input register shows the pins.
+            op.text = DeviceTexts::tr("port write to the read-only input register: %1").arg(hexBytes(data));
+            addNote(op, DeviceTexts::tr("the port ignores it"));
+            return;
+        }
         // The pointer stays: every further byte goes to the same register.
         const uint8_t v = data.back();
         op.value = v;
@@ -104,8 +110,6 @@ protected:
         op.text = DeviceTexts::tr("port %1%2 %3").arg(writing ? DeviceTexts::tr("set ") : QString(), registerName(reg), bits(v));
         if (reg == 3)
             op.text += DeviceTexts::tr(" (1 = input)");
-        if (writing && reg == 0)
-            addNote(op, DeviceTexts::tr("the input register is read-only"));
         if (data.size() > 1)
             addNote(op, DeviceTexts::tr("%1 bytes to the same register: %2").arg(data.size()).arg(hexBytes(data)));
     }

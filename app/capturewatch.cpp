@@ -4,6 +4,7 @@
 #include "app/capturemenu.h"
 #include "app/transactionswindow.h"
 #include "app/unit1.h"
+#include "settings/devicewatch.h"
 
 #include <QMessageBox>
 #include <QShortcut>
@@ -108,15 +109,18 @@ void CaptureWatch::captureEnded()
 {
     Acquisition &a = m_form.Acquisition;
     if (!m_form.Link.wentAway()) {
+        // The menu took this capture into the device session first (it was
+        // connected first): its meaning tells a busy EEPROM from a missing device.
+        const CaptureMeaning &meaning = m_menu.devices().lastMeaning();
         const CaptureRecord &record = m_model.add(makeCaptureRecord(
-            ++m_number, a.CommandTimeMs, std::span<const uint8_t>(a.CaptureBuffer.data(), a.CaptureCount)));
+            ++m_number, a.CommandTimeMs, std::span<const uint8_t>(a.CaptureBuffer.data(), a.CaptureCount), &meaning));
         // The new capture is the one shown now, not the one chosen before.
         if (m_window)
             m_window->clearHistoryChoice();
         if (m_repeating) {
             const std::vector<CaptureCondition> stopOn = conditions();
             const std::array<uint8_t, dump::Size> d = record.dumpBytes();
-            if (!stopOn.empty() && summarizeCapture(d).matchesAny(stopOn)) {
+            if (!stopOn.empty() && summarizeCapture(d, &meaning).matchesAny(stopOn)) {
                 m_stopText = QStringLiteral("Zatrzymano na nr %1").arg(record.number);
                 setRepeating(false);
                 m_form.show();

@@ -179,7 +179,8 @@ QString broken(const QString &text, qsizetype width = 80, qsizetype most = 800)
 
 QString problemLine(const zel::DeviceBookError &e)
 {
-    return TFormUrzadzenia::tr("Wiersz %1 pominięty: %2").arg(e.line).arg(visible(e.message));
+    return e.applies ? TFormUrzadzenia::tr("Wiersz %1: %2").arg(e.line).arg(visible(e.message))
+                     : TFormUrzadzenia::tr("Wiersz %1 pominięty: %2").arg(e.line).arg(visible(e.message));
 }
 
 QString kindText(const zel::DeviceEntry &e)

@@ -42,6 +42,8 @@ QString markText(zel::Mark mark)
         return QStringLiteral("bez Stop");
     case zel::Mark::NoDevice:
         return QStringLiteral("brak odpowiedzi urządzenia");
+    case zel::Mark::Busy:
+        return QStringLiteral("urządzenie zajęte");
     case zel::Mark::DataNack:
         return QStringLiteral("Nack w danych");
     case zel::Mark::BufferFull:
@@ -52,21 +54,21 @@ QString markText(zel::Mark mark)
 
 // Marks of the whole transaction stand on its first row; the ones that
 // belong to a segment stand on that segment's row.
-QStringList transactionMarkTexts(const zel::Transaction &t)
+QStringList transactionMarkTexts(const zel::Transaction &t, bool busy)
 {
     QStringList marks;
-    for (const zel::Mark m : zel::transactionMarks(t)) {
-        if (m != zel::Mark::NoDevice && m != zel::Mark::DataNack)
+    for (const zel::Mark m : zel::transactionMarks(t, busy)) {
+        if (m != zel::Mark::NoDevice && m != zel::Mark::Busy && m != zel::Mark::DataNack)
             marks << markText(m);
     }
     return marks;
 }
 
-QStringList segmentMarkTexts(const zel::Segment &s)
+QStringList segmentMarkTexts(const zel::Segment &s, bool busy)
 {
     QStringList marks;
     if (zel::noDeviceAnswered(s))
-        marks << markText(zel::Mark::NoDevice);
+        marks << markText(busy ? zel::Mark::Busy : zel::Mark::NoDevice);
     if (zel::dataNack(s))
         marks << markText(zel::Mark::DataNack);
     return marks;
@@ -80,6 +82,8 @@ QString conditionCaption(const zel::CaptureCondition &c)
         return markText(zel::Mark::DataNack);
     case Kind::NoDevice:
         return markText(zel::Mark::NoDevice);
+    case Kind::Busy:
+        return markText(zel::Mark::Busy);
     case Kind::NoStop:
         return markText(zel::Mark::NoStop);
     case Kind::BufferFull:
@@ -200,12 +204,12 @@ void TFormTransakcje::refill()
 {
     const std::vector<zel::BusEvent> events = zel::decodeEvents(m_bytes);
     const zel::Grouping g = zel::groupTransactions(events);
-    const zel::CaptureSummary summary = zel::summarizeCapture(g, true);
+    const zel::CaptureSummary summary = zel::summarizeCapture(g, true, m_meaning);
     m_filling = true;
     fillAddresses(summary.addresses);
     m_filling = false;
 
-    const std::vector<size_t> kept = zel::filterTransactions(g, filter());
+    const std::vector<size_t> kept = zel::filterTransactions(g, filter(), m_meaning);
     m_shown = int(kept.size());
     size_t rowCount = 0;
     for (size_t k : kept)
@@ -219,7 +223,8 @@ void TFormTransakcje::refill()
     int r = 0;
     for (size_t k : kept) {
         const zel::Transaction &t = g.transactions[k];
-        const QStringList marks = transactionMarkTexts(t);
+        const bool busy = zel::busyAt(m_meaning, k);
+        const QStringList marks = transactionMarkTexts(t, busy);
         for (size_t i = 0; i < t.segments.size(); ++i, ++r) {
             const zel::Segment &s = t.segments[i];
             QStringList data, acks;
@@ -229,7 +234,7 @@ void TFormTransakcje::refill()
                 data << hexByte(e.value);
                 acks << ack(e.nack);
             }
-            const QStringList rowMarks = (i == 0 ? marks : QStringList()) + segmentMarkTexts(s);
+            const QStringList rowMarks = (i == 0 ? marks : QStringList()) + segmentMarkTexts(s, busy);
             const QStringList cells{QString::number(t.number),
                                     s.hasAddress ? QStringLiteral("0x") + hexByte(s.address()) : QString(),
                                     s.hasAddress ? (s.read() ? QStringLiteral("odczyt") : QStringLiteral("zapis")) : QString(),
@@ -392,7 +397,7 @@ void TFormTransakcje::fillStopMenu()
         menu->clear();
         using Kind = zel::CaptureCondition::Kind;
         std::vector<zel::CaptureCondition> offered;
-        for (Kind k : {Kind::Nack, Kind::NoDevice, Kind::NoStop, Kind::BufferFull, Kind::CrcError})
+        for (Kind k : {Kind::Nack, Kind::NoDevice, Kind::Busy, Kind::NoStop, Kind::BufferFull, Kind::CrcError})
             offered.push_back({k, 0});
         std::vector<uint8_t> addresses = m_addressesSeen;
         for (const zel::CaptureCondition &c : m_conditions) {
@@ -404,7 +409,7 @@ void TFormTransakcje::fillStopMenu()
             offered.push_back({Kind::Address, a});
         for (size_t k = 0; k < offered.size(); ++k) {
             const zel::CaptureCondition c = offered[k];
-            if (k == 5) // the addresses seen
+            if (k == 6) // the addresses seen
                 menu->addSeparator();
             QAction *action = menu->addAction(conditionCaption(c));
             action->setCheckable(true);

@@ -51,7 +51,8 @@ QStringList deviceBookMessages(const QString &path, const std::vector<DeviceBook
 {
     QStringList out;
     for (const DeviceBookError &e : errors)
-        out << QStringLiteral("%1 line %2: %3; the line is left out, the others apply.").arg(path).arg(e.line).arg(e.message);
+        out << (e.applies ? QStringLiteral("%1 line %2: %3.").arg(path).arg(e.line).arg(e.message)
+                          : QStringLiteral("%1 line %2: %3; the line is left out, the others apply.").arg(path).arg(e.line).arg(e.message));
     return out;
 }
 

@@ -46,7 +46,7 @@ void DeviceWatch::readBook()
     const bool same = present == m_present && error == m_error && book == m_session.book()
         && problems.size() == m_problems.size()
         && std::equal(problems.begin(), problems.end(), m_problems.begin(), [](const auto &a, const auto &b) {
-               return a.line == b.line && a.message == b.message;
+               return a.line == b.line && a.message == b.message && a.applies == b.applies;
            });
     if (same)
         return;

@@ -83,15 +83,16 @@ constexpr char Description[] =
     "matching transactions in transactions, csv and json (the rows and objects\n"
     "of those transactions). --problems keeps the ones without Start or Stop,\n"
     "where no device answered, with a Nack on a written byte or on a read byte\n"
-    "other than the last, or with \"Buffer Full\".\n"
+    "other than the last, or with \"Buffer Full\". An EEPROM that does not\n"
+    "answer while it writes what it was just sent is busy, not a problem.\n"
     "\n"
     "--until CONDITION (repeatable, any one stops) captures until a capture\n"
     "matches, prints and saves that one like the others and ends with status 0;\n"
     "with --repeat N it ends with status 1 after N captures without a match.\n"
-    "Conditions: nack (a Nack --problems counts), no-device, no-stop,\n"
-    "buffer-full, crc-error, address=0xNN (that address appears). Without\n"
-    "--repeat, --until goes on until a match. --keep N keeps only the last N\n"
-    "numbered files of --output on disk.\n"
+    "Conditions: nack (a Nack --problems counts), no-device, busy (an EEPROM\n"
+    "polled while it writes), no-stop, buffer-full, crc-error, address=0xNN\n"
+    "(that address appears). Without --repeat, --until goes on until a match.\n"
+    "--keep N keeps only the last N numbered files of --output on disk.\n"
     "\n"
     "Addresses (--address, --until address=) are 7-bit: 0x50 is hexadecimal, a\n"
     "number without 0x decimal (80 is 0x50); standard error says what a number\n"
@@ -307,9 +308,10 @@ private:
             return;
         }
         const std::span<const uint8_t, dump::Size> dumpBytes(m_acquisition.CaptureBuffer.data(), dump::Size);
-        const CaptureRecord record = makeCaptureRecord(
-            m_done + 1, m_acquisition.CommandTimeMs, std::span<const uint8_t>(m_acquisition.CaptureBuffer.data(), m_acquisition.CaptureCount));
         const CaptureMeaning meaning = m_devices.addCapture(dumpBytes);
+        const CaptureRecord record = makeCaptureRecord(
+            m_done + 1, m_acquisition.CommandTimeMs, std::span<const uint8_t>(m_acquisition.CaptureBuffer.data(), m_acquisition.CaptureCount),
+            &meaning);
         RenderOptions render = m_settings.render;
         render.meaning = &meaning;
         const QByteArray text = stampCapture(m_settings.format, renderDump(m_settings.format, dumpBytes, render),
@@ -341,7 +343,7 @@ private:
         }
         ++m_done;
         if (!m_settings.until.empty()) {
-            if (endsOnCondition(dumpBytes))
+            if (endsOnCondition(dumpBytes, meaning))
                 return;
         } else if (!record.crcOk) {
             m_status = 1;
@@ -356,9 +358,9 @@ private:
     }
 
     // --until: a match ends the run with 0; a run that ends without one, 1.
-    bool endsOnCondition(std::span<const uint8_t, dump::Size> dumpBytes)
+    bool endsOnCondition(std::span<const uint8_t, dump::Size> dumpBytes, const CaptureMeaning &meaning)
     {
-        if (summarizeCapture(dumpBytes).matchesAny(m_settings.until)) {
+        if (summarizeCapture(dumpBytes, &meaning).matchesAny(m_settings.until)) {
             finish(0);
             return true;
         }
@@ -464,7 +466,7 @@ struct WatchOptions {
     QCommandLineOption problems{QStringLiteral("problems"),
         QStringLiteral("transactions, csv, json: only transactions with a problem (no Start, no Stop, no device, a Nack, Buffer Full).")};
     QCommandLineOption until{QStringLiteral("until"),
-        QStringLiteral("Capture until a capture matches <condition> (repeatable, any one stops): nack, no-device, no-stop, buffer-full, crc-error, address=0xNN."),
+        QStringLiteral("Capture until a capture matches <condition> (repeatable, any one stops): nack, no-device, busy, no-stop, buffer-full, crc-error, address=0xNN."),
         QStringLiteral("condition")};
     QCommandLineOption keep{QStringLiteral("keep"),
         QStringLiteral("Keep only the last <n> numbered files of --output on disk."), QStringLiteral("n")};

@@ -77,7 +77,9 @@ constexpr char Description[] =
     "number and left out; the other lines apply.\n"
     "\n"
     "--address, --direction and --problems keep only the matching transactions\n"
-    "in transactions, csv and json: the lines, rows and objects of those.";
+    "in transactions, csv and json: the lines, rows and objects of those. An\n"
+    "EEPROM that does not answer while it writes what it was just sent is busy,\n"
+    "which --problems does not count.";
 
 constexpr char ExitStatus[] =
     "\n"
@@ -273,7 +275,9 @@ int main(int argc, char **argv)
         return fail(QStringLiteral("standard input (-) given more than once: it holds one capture."));
 
     std::optional<zel::DeviceSession> deviceSession;
-    if (*chosen == zel::OutputFormat::Transactions || *chosen == zel::OutputFormat::Json) {
+    // --problems in csv asks the devices too: an EEPROM busy writing is no problem.
+    if (*chosen == zel::OutputFormat::Transactions || *chosen == zel::OutputFormat::Json
+        || (*chosen == zel::OutputFormat::Csv && parser.isSet(problems))) {
         std::optional<zel::AddressBook> book = readDeviceBook(parser.isSet(devices) ? parser.value(devices) : QString(),
                                                               parser.isSet(devices));
         if (!book)

@@ -44,10 +44,6 @@
         <translation>nieznany rodzaj &apos;%1&apos;: użyj jednego z: %2</translation>
     </message>
     <message>
-        <source>address %1 is already given to a device on line %2</source>
-        <translation>adres %1 ma już urządzenie z wiersza %2</translation>
-    </message>
-    <message>
         <source>File not found</source>
         <translation>nie znaleziono pliku</translation>
     </message>
@@ -78,10 +74,6 @@
     <message>
         <source>a repeated start to another address (%1)</source>
         <translation>powtórzony Start do innego adresu (%1)</translation>
-    </message>
-    <message>
-        <source>byte %1 was not acknowledged</source>
-        <translation>bajt %1 nie został potwierdzony</translation>
     </message>
     <message>
         <source>Buffer Full: the rest was not recorded</source>
@@ -260,20 +252,12 @@
         <translation>rejestr konfiguracji ma 1 bajt; przyszło %1</translation>
     </message>
     <message>
-        <source>sensor write temperature %1</source>
-        <translation>czujnik: zapis temperatury %1</translation>
-    </message>
-    <message>
         <source>temperature %1</source>
         <translation>temperatura %1</translation>
     </message>
     <message>
         <source>sensor %1%2 = %3</source>
         <translation>czujnik: %1%2 = %3</translation>
-    </message>
-    <message>
-        <source>the temperature register is read-only</source>
-        <translation>rejestr temperatury jest tylko do odczytu</translation>
     </message>
     <message>
         <source>the register holds 2 bytes; %1 came</source>
@@ -456,10 +440,6 @@
         <translation> (1 = wejście)</translation>
     </message>
     <message>
-        <source>the input register is read-only</source>
-        <translation>rejestr wejścia jest tylko do odczytu</translation>
-    </message>
-    <message>
         <source>%1 bytes to the same register: %2</source>
         <translation>%1 B do tego samego rejestru: %2</translation>
     </message>
@@ -478,6 +458,114 @@
     <message>
         <source>unreadable: no address byte (no Start before these bytes)</source>
         <translation>nieczytelne: brak bajtu adresu (brak Start przed tymi bajtami)</translation>
+    </message>
+    <message>
+        <source>the %1 was not acknowledged</source>
+        <translation>%1 nie został potwierdzony</translation>
+    </message>
+    <message>
+        <source>data byte %1 was not acknowledged</source>
+        <translation>bajt danych %1 nie został potwierdzony</translation>
+    </message>
+    <message>
+        <source>#%1 in capture %2 was cut short by Buffer Full</source>
+        <translation>transakcję #%1 w pobraniu %2 przerwał Buffer Full</translation>
+    </message>
+    <message>
+        <source>#%1 in capture %2 went on past the end of the capture</source>
+        <translation>transakcja #%1 w pobraniu %2 trwała dalej po końcu pobrania</translation>
+    </message>
+    <message>
+        <source>the pointer is not known after %1, so the register is not known</source>
+        <translation>wskaźnik jest nieznany, bo %1, więc rejestr jest nieznany</translation>
+    </message>
+    <message>
+        <source>pointer carried over from capture %1: assumed, as the bus between captures is not recorded</source>
+        <translation>wskaźnik przeniesiony z pobrania %1: założony, bo magistrali między pobraniami nikt nie zapisał</translation>
+    </message>
+    <message>
+        <source>register pointer</source>
+        <translation>wskaźnik rejestru</translation>
+    </message>
+    <message>
+        <source> (%1 to %2)</source>
+        <translation> (%1 do %2)</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos;%2 and line %3, &apos;%4&apos;%5, both take address %6</source>
+        <translation>'%1'%2 i wiersz %3, '%4'%5, oba zajmują adres %6</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; takes %2 to %3, the block of %4 addresses a %5 answers at</source>
+        <translation>'%1' zajmuje adresy %2 do %3, blok %4 adresów, na których odpowiada %5</translation>
+    </message>
+    <message>
+        <source>temperature: %1</source>
+        <translation>temperatura: %1</translation>
+    </message>
+    <message>
+        <source>; temperature %1</source>
+        <translation>; temperatura %1</translation>
+    </message>
+    <message>
+        <source>#%1, capture %2</source>
+        <translation>#%1, pobranie %2</translation>
+    </message>
+    <message>
+        <source>%1 from this transaction, the rest from %2</source>
+        <translation>%1 z tej transakcji, reszta z %2</translation>
+    </message>
+    <message>
+        <source>day of the week 0x%1 is outside 1 to 7</source>
+        <translation>dzień tygodnia 0x%1 jest spoza 1 do 7</translation>
+    </message>
+    <message>
+        <source>bit 7 of the hours register is set</source>
+        <translation>bit 7 rejestru godzin jest ustawiony</translation>
+    </message>
+    <message>
+        <source>bit 7 of the month register is set</source>
+        <translation>bit 7 rejestru miesiąca jest ustawiony</translation>
+    </message>
+    <message>
+        <source>not known after %1</source>
+        <translation>nieznany, bo %1</translation>
+    </message>
+    <message>
+        <source>word address</source>
+        <translation>adres słowa</translation>
+    </message>
+    <message>
+        <source>the address counter is not known after %1, so the bytes have no place</source>
+        <translation>licznik adresu jest nieznany, bo %1, więc bajty nie mają miejsca</translation>
+    </message>
+    <message>
+        <source>address counter carried over from capture %1: assumed, as the bus between captures is not recorded</source>
+        <translation>licznik adresu przeniesiony z pobrania %1: założony, bo magistrali między pobraniami nikt nie zapisał</translation>
+    </message>
+    <message>
+        <source>sensor write to the read-only temperature register: %1</source>
+        <translation>czujnik: zapis do rejestru temperatury, który jest tylko do odczytu: %1</translation>
+    </message>
+    <message>
+        <source>the sensor ignores it</source>
+        <translation>czujnik go pomija</translation>
+    </message>
+    <message>
+        <source>partial: 1 of the register&apos;s 2 bytes written, so its whole value is not known</source>
+        <translation>częściowo: zapisano 1 z 2 bajtów rejestru, więc jego pełna wartość jest nieznana</translation>
+    </message>
+    <message>
+        <source>partial: 1 of the register&apos;s 2 bytes read, whole degrees only</source>
+        <translation>częściowo: odczytano 1 z 2 bajtów rejestru, tylko pełne stopnie</translation>
+    </message>
+    <message>
+        <source>port write to the read-only input register: %1</source>
+        <translation>port: zapis do rejestru wejść, który jest tylko do odczytu: %1</translation>
+    </message>
+    <message>
+        <source>the port ignores it</source>
+        <translation>port go pomija</translation>
     </message>
 </context>
 </TS>

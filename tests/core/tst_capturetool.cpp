@@ -413,6 +413,13 @@ void tst_CaptureTool::until_data()
         << QStringList{"--scenario", "temperature", "--scenario", "temperature", "--scenario", "eeprom"}
         << QStringList{"--until", "address=0x50", "--until", "buffer-full"} + take << 0 << 3
         << QStringList{"take-001.bin", "take-002.bin", "take-003.bin"} << QByteArray() << QStringList();
+    // An EEPROM polled while it writes is busy, not a device missing.
+    QTest::newRow("busy")
+        << QStringList{"--scenario", "temperature", "--scenario", "eeprom"} << QStringList{"--until", "busy"} + take
+        << 0 << 2 << QStringList{"take-001.bin", "take-002.bin"} << QByteArray() << QStringList();
+    QTest::newRow("no device, not busy")
+        << QStringList{"--scenario", "eeprom", "--scenario", "scan"} << QStringList{"--until", "no-device"} + take
+        << 0 << 2 << QStringList{"take-001.bin", "take-002.bin"} << QByteArray() << QStringList();
     QTest::newRow("no match within --repeat")
         << QStringList() << QStringList{"--repeat", "2", "--until", "crc-error"} + take << 1 << 2
         << QStringList{"take-001.bin", "take-002.bin"}
@@ -845,7 +852,7 @@ void tst_CaptureTool::badArguments_data()
     QTest::newRow("direction") << QStringList{"--format", "json", "--direction", "both"}
                                << "--direction 'both': choose read or write.";
     QTest::newRow("unknown condition") << QStringList{"--until", "ack"}
-                                       << "--until: no condition 'ack': choose nack, no-device, no-stop, buffer-full, crc-error or address=0xNN.";
+                                       << "--until: no condition 'ack': choose nack, no-device, busy, no-stop, buffer-full, crc-error or address=0xNN.";
     QTest::newRow("keep without output") << QStringList{"--until", "nack", "--keep", "3"}
                                          << "--keep limits the files of --output: name them with --output.";
     QTest::newRow("keep none") << QStringList{"--keep", "0", "--output", "x.bin"}
@@ -890,15 +897,19 @@ void tst_CaptureTool::deviceMeaning()
     QCOMPARE(QString::fromUtf8(r.err),
              QStringLiteral("zelvanor-capture: %1 line 2: unknown kind 'pcf9999': use one of %2; the line is left out, "
                             "the others apply.\n").arg(book, deviceKindNames()));
-    const QStringList one{
-        "#1  0x68 W 00 30 45 12 03 15 12 26  Stop  = clock set to 2026-12-15T12:45:30",
-        "#2  0x68 W 07 10  Stop  = clock write control = 0x10",
-        "#3  0x68 W 00 | 0x68 R 33 45 12 03 15 12 26 Nack  Stop  = clock reads 2026-12-15T12:45:33",
-        "#4  0x68 W 00 | 0x68 R 34 Nack  Stop  = clock read seconds = 0x34; time 2026-12-15T12:45:34"};
+    // The time read alone in #4 is put together with #3 of the same capture.
+    const auto one = [](int capture) {
+        return QStringList{
+            "#1  0x68 W 00 30 45 12 03 15 12 26  Stop  = clock set to 2026-12-15T12:45:30",
+            "#2  0x68 W 07 10  Stop  = clock write control = 0x10",
+            "#3  0x68 W 00 | 0x68 R 33 45 12 03 15 12 26 Nack  Stop  = clock reads 2026-12-15T12:45:33",
+            QStringLiteral("#4  0x68 W 00 | 0x68 R 34 Nack  Stop  = clock read seconds = 0x34; time 2026-12-15T12:45:34 "
+                           "(seconds from this transaction, the rest from #3, capture %1)").arg(capture)};
+    };
     int captures = 0;
     const QByteArray out = withoutIdentity(r.out, OutputFormat::Transactions, &captures);
     QCOMPARE(captures, 2);
-    QCOMPARE(QString::fromUtf8(out).split(QLatin1Char('\n')), one + QStringList{""} + one + QStringList{""});
+    QCOMPARE(QString::fromUtf8(out).split(QLatin1Char('\n')), one(1) + QStringList{""} + one(2) + QStringList{""});
 }
 
 void tst_CaptureTool::listPorts()

@@ -387,8 +387,20 @@ void tst_DecodeTool::deviceSession()
     r = runTool({"--format", "transactions", "--devices", book, dir.filePath("1.bin"), dir.filePath("2.bin")});
     QCOMPARE(r.exitCode, 0);
     QCOMPARE(QString::fromUtf8(r.out).split(QLatin1Char('\n')).mid(3, 3),
-             (QStringList{"", "#1  0x50 R 6C 6C Nack  Stop  = EEPROM read 2 bytes at 0x0012: 6C 6C",
-                          "#2  0x48 R 1A 00 Nack  Stop  = temperature 26.0 °C"}));
+             (QStringList{"", "#1  0x50 R 6C 6C Nack  Stop  = EEPROM read 2 bytes at 0x0012: 6C 6C (address counter "
+                          "carried over from capture 1: assumed, as the bus between captures is not recorded)",
+                          "#2  0x48 R 1A 00 Nack  Stop  = temperature 26.0 °C (pointer carried over from capture 1: "
+                          "assumed, as the bus between captures is not recorded)"}));
+
+    // The EEPROM polled after its write (#2 of the first file) is busy: no
+    // problem to --problems, in csv as in transactions.
+    r = runTool({"--format", "transactions", "--devices", book, dir.filePath("1.bin")});
+    QVERIFY2(r.out.contains("#2  0x50 W Nack  Stop  busy  = EEPROM busy (writing)\n"), r.out.constData());
+    r = runTool({"--format", "transactions", "--problems", "--devices", book, dir.filePath("1.bin")});
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.out, QByteArray());
+    r = runTool({"--format", "csv", "--problems", "--devices", book, dir.filePath("1.bin")});
+    QCOMPARE(r.out, QByteArray("offset,event,value,ack,transaction,address,direction\r\n"));
 
     // A name or a wrong line holding a NUL or an escape sequence reaches
     // the terminal as text, whole: neither clears the screen nor cuts the

@@ -3,7 +3,10 @@
 // the bus traffic it is made for and on traffic it cannot read, the address
 // book, and the state a session keeps from one capture to the next.
 
+#include "analysis/capturehistory.h"
 #include "analysis/devices.h"
+#include "analysis/events.h"
+#include "analysis/filter.h"
 #include "analysis/formats.h"
 #include "settings/devicebook.h"
 #include "settings/devicewatch.h"
@@ -60,6 +63,10 @@ private Q_SLOTS:
     void scenarios_data();
     void scenarios();
     void acrossCaptures();
+    void honestState_data();
+    void honestState();
+    void busyIsNoProblem_data();
+    void busyIsNoProblem();
     void book_data();
     void book();
     void bookChangeKeepsState();
@@ -82,7 +89,8 @@ void tst_Devices::lenses_data()
         << QStringList{"temperature 25.5 °C", "temperature 26.0 °C"};
     QTest::newRow("lm75 below zero, whole degrees from one byte")
         << QString() << QByteArray("S 90 00 S 91 FF 80n P  S 90 00 S 91 E7 00n P  S 91 E7n P")
-        << QStringList{"temperature -0.5 °C", "temperature -25.0 °C", "temperature -25.0 °C"};
+        << QStringList{"temperature -0.5 °C", "temperature -25.0 °C",
+                       "temperature -25.0 °C (partial: 1 of the register's 2 bytes read, whole degrees only)"};
     QTest::newRow("lm75 registers")
         << QString() << QByteArray("S 90 03 50 00 P  S 90 02 S 91 4B 00n P  S 90 01 02 P  S 90 01 P  S 91 02n P")
         << QStringList{"sensor set overtemperature = 80.0 °C", "sensor hysteresis = 75.0 °C",
@@ -127,9 +135,12 @@ void tst_Devices::lenses_data()
     QTest::newRow("ds1307 set, read one by one")
         << QString()
         << QByteArray("S D0 00 30 45 12 03 15 12 26 P  S D0 00 S D1 31n P  S D0 02 S D1 72n P  S D0 00 80 P")
-        << QStringList{"clock set to 2026-12-15T12:45:30", "clock read seconds = 0x31; time 2026-12-15T12:45:31",
-                       "clock read hours = 0x72; time 2026-12-15T12:45:31",
-                       "clock write seconds = 0x80; time 2026-12-15T12:45:00 (the clock is halted)"};
+        << QStringList{"clock set to 2026-12-15T12:45:30",
+                       "clock read seconds = 0x31; time 2026-12-15T12:45:31 (seconds from this transaction, the rest from #1, capture 1)",
+                       "clock read hours = 0x72; time 2026-12-15T12:45:31 (hours from this transaction, the rest from #2, "
+                       "capture 1 and #1, capture 1)",
+                       "clock write seconds = 0x80; time 2026-12-15T12:45:00 (the clock is halted; seconds from this "
+                       "transaction, the rest from #1, capture 1 and #3, capture 1)"};
     QTest::newRow("ds1307 time not valid")
         << QString() << QByteArray("S D0 00 30 45 12 03 32 12 26 P")
         << QStringList{"clock write seconds = 0x30, minutes = 0x45, hours = 0x12, day = 0x03, date = 0x32, month = 0x12, "
@@ -137,7 +148,7 @@ void tst_Devices::lenses_data()
     QTest::newRow("ds3231 control and status by name")
         << QStringLiteral("0x68 ds3231") << QByteArray("S D0 0E 1C P  S D0 0F S D1 88n P  S D0 11 S D1 19 40n P")
         << QStringList{"clock write control = 0x1C", "clock read status = 0x88",
-                       "clock read temperature MSB = 0x19, temperature LSB = 0x40"};
+                       "clock read temperature MSB = 0x19, temperature LSB = 0x40; temperature 25.25 °C"};
 
     QTest::newRow("pcf8574 pins out and in")
         << QString() << QByteArray("S 40 F0 P  S 41 A5n P  S 40 01 02 03 P")
@@ -165,13 +176,25 @@ void tst_Devices::lenses_data()
         << QStringList{"unreadable: no address byte (the capture began inside this transfer)", "EEPROM answered"};
     QTest::newRow("buffer full inside a read")
         << QString() << QByteArray("S 90 00 S 91 19 F")
-        << QStringList{"temperature 25.0 °C (Buffer Full: the rest was not recorded)"};
+        << QStringList{"temperature 25.0 °C (partial: 1 of the register's 2 bytes read, whole degrees only; "
+                       "Buffer Full: the rest was not recorded)"};
     QTest::newRow("repeated start to another address")
         << QString() << QByteArray("S 90 00 S A1 12n P")
         << QStringList{"sensor select temperature; unreadable: a repeated start to another address (0x50)"};
     QTest::newRow("data refused")
         << QString() << QByteArray("S 3C 10 12n P")
-        << QStringList{"reg 0x10 ← 12 (byte 2 was not acknowledged)"};
+        << QStringList{"reg 0x10 ← 12 (data byte 1 was not acknowledged)"};
+    // Which byte was refused: the word address or register pointer, or a
+    // data byte counted after it.
+    QTest::newRow("word address refused")
+        << QString() << QByteArray("S A0 10n P  S A0 10 5A 6Bn P  S 3C 05n P  S 40 01 02n P")
+        << QStringList{"EEPROM select 0x0010 (the word address was not acknowledged)",
+                       "EEPROM write 2 bytes at 0x0010: 5A 6B (data byte 2 was not acknowledged)",
+                       "reg select 0x05 (the register pointer was not acknowledged)",
+                       "port write pins 0000 0010 (last of 2: 01 02) (data byte 2 was not acknowledged)"};
+    QTest::newRow("24c32 second word address byte refused")
+        << QStringLiteral("0x50 24c32") << QByteArray("S A0 01 23n P")
+        << QStringList{"EEPROM select 0x0123 (the word address was not acknowledged)"};
 }
 
 void tst_Devices::lenses()
@@ -203,7 +226,8 @@ void tst_Devices::scenarios_data()
     QTest::newRow("clock") << "clock"
                            << QStringList{"clock set to 2026-12-15T12:45:30", "clock write control = 0x10",
                                           "clock reads 2026-12-15T12:45:33",
-                                          "clock read seconds = 0x34; time 2026-12-15T12:45:34"}
+                                          "clock read seconds = 0x34; time 2026-12-15T12:45:34 (seconds from this "
+                                          "transaction, the rest from #3, capture 1)"}
                            << "  time: 2026-12-15T12:45:34";
     QTest::newRow("scan") << "scan"
                           << QStringList{"unreadable: no device answered", "unreadable: no device answered",
@@ -232,8 +256,11 @@ void tst_Devices::acrossCaptures()
     DeviceSession session;
     session.addCapture(captureOf("S A0 10 48 65 6C 6C 6F P  S 90 01 S 91 00n P"));
     QCOMPARE(meanings(session, captureOf("S A1 6Fn P  S A0 11 61 P  S 91 02n P")),
-             (QStringList{"EEPROM read 1 byte at 0x0015: 6F", "EEPROM write 1 byte at 0x0011: 61",
-                          "sensor configuration = 0x02"}));
+             (QStringList{"EEPROM read 1 byte at 0x0015: 6F (address counter carried over from capture 1: assumed, as "
+                          "the bus between captures is not recorded)",
+                          "EEPROM write 1 byte at 0x0011: 61",
+                          "sensor configuration = 0x02 (pointer carried over from capture 1: assumed, as the bus between "
+                          "captures is not recorded)"}));
 
     const std::vector<DeviceReport> reports = session.reports();
     QCOMPARE(reports.size(), size_t(2));
@@ -257,6 +284,166 @@ void tst_Devices::acrossCaptures()
     QCOMPARE(session.captures(), 3);
 }
 
+// What the captures did not see is not made up: a transfer cut short leaves
+// the device's position unknown, state from an earlier capture is said to
+// be assumed, a write to a read-only register changes nothing, a partial
+// register or a time pieced together says so.
+void tst_Devices::honestState_data()
+{
+    QTest::addColumn<QString>("book");
+    QTest::addColumn<QList<QByteArray>>("captures");
+    QTest::addColumn<QStringList>("expected"); // the meanings of every capture in turn
+    QTest::addColumn<QString>("state");        // a line of --format devices at the end
+
+    using Captures = QList<QByteArray>;
+    QTest::newRow("eeprom read cut by Buffer Full")
+        << QString() << Captures{"S A0 10 S A1 11 22 F", "S A1 33n P"}
+        << QStringList{"EEPROM read 2 bytes at 0x0010: 11 22 (Buffer Full: the rest was not recorded)",
+                       "EEPROM read 1 byte at the current address: 33 (the address counter is not known after #1 in "
+                       "capture 1 was cut short by Buffer Full, so the bytes have no place)"}
+        << "  2 of 256 bytes seen; address counter not known after #1 in capture 1 was cut short by Buffer Full";
+    QTest::newRow("eeprom read acknowledged to the end of the capture")
+        << QString() << Captures{"S A0 10 S A1 11 22", "S A1 33n P"}
+        << QStringList{"EEPROM read 2 bytes at 0x0010: 11 22 (the capture ends inside this transaction)",
+                       "EEPROM read 1 byte at the current address: 33 (the address counter is not known after #1 in "
+                       "capture 1 went on past the end of the capture, so the bytes have no place)"}
+        << "  2 of 256 bytes seen; address counter not known after #1 in capture 1 went on past the end of the capture";
+    // The master's Nack ended the read: the counter is known, but only
+    // assumed to stand while nothing was recorded.
+    QTest::newRow("eeprom read ended, counter carried over")
+        << QString() << Captures{"S A0 10 S A1 11 22n", "S A1 33n P"}
+        << QStringList{"EEPROM read 2 bytes at 0x0010: 11 22 (the capture ends inside this transaction)",
+                       "EEPROM read 1 byte at 0x0012: 33 (address counter carried over from capture 1: assumed, as "
+                       "the bus between captures is not recorded)"}
+        << "  3 of 256 bytes seen; address counter 0x0013";
+    QTest::newRow("eeprom busy is not carried into the next capture")
+        << QString() << Captures{"S A0 10 5A P", "S A0n P"}
+        << QStringList{"EEPROM write 1 byte at 0x0010: 5A", "unreadable: no device answered"}
+        << "  1 of 256 bytes seen; address counter 0x0011";
+    QTest::newRow("lm75 pointer after a cut write")
+        << QString() << Captures{"S 90 03 4B", "S 91 19 00n P"}
+        << QStringList{"sensor set overtemperature = 75.0 °C (partial: 1 of the register's 2 bytes written, so its "
+                       "whole value is not known; the capture ends inside this transaction)",
+                       "sensor read 19 00 (the pointer is not known after #1 in capture 1 went on past the end of the "
+                       "capture, so the register is not known)"}
+        << "  no register read or written yet";
+    QTest::newRow("clock pointer after Buffer Full")
+        << QString() << Captures{"S D0 00 S D1 30 45 F", "S D1 12n P"}
+        << QStringList{"clock read seconds = 0x30, minutes = 0x45 (Buffer Full: the rest was not recorded)",
+                       "clock read 12 (the pointer is not known after #1 in capture 1 was cut short by Buffer Full, so "
+                       "the register is not known)"}
+        << "  pointer: not known";
+    QTest::newRow("register pointer carried over")
+        << QString() << Captures{"S 3C 05 P", "S 3D 99n P"}
+        << QStringList{"reg select 0x05", "reg 0x05 → 99 (pointer carried over from capture 1: assumed, as the bus "
+                                          "between captures is not recorded)"}
+        << "  pointer: 0x06";
+    QTest::newRow("clock seconds after 23:59:59")
+        << QString() << Captures{"S D0 00 S D1 59 59 23 03 31 12 26n P", "S D0 00 00 P"}
+        << QStringList{"clock reads 2026-12-31T23:59:59",
+                       "clock write seconds = 0x00; time 2026-12-31T23:59:00 (seconds from this transaction, the "
+                       "rest from #1, capture 1)"}
+        << "  time: 2026-12-31T23:59:00";
+    QTest::newRow("lm75 temperature is read-only")
+        << QString() << Captures{"S 90 00 19 80 P"}
+        << QStringList{"sensor write to the read-only temperature register: 19 80 (the sensor ignores it)"}
+        << "  no register read or written yet";
+    QTest::newRow("lm75 one byte of a two-byte limit")
+        << QString() << Captures{"S 90 02 4B 00 P  S 90 02 4C P"}
+        << QStringList{"sensor set hysteresis = 75.0 °C",
+                       "sensor set hysteresis = 76.0 °C (partial: 1 of the register's 2 bytes written, so its whole "
+                       "value is not known)"}
+        << "  no register read or written yet";
+    QTest::newRow("tca6408 input is read-only")
+        << QStringLiteral("0x20 tca6408") << Captures{"S 40 00 FF P"}
+        << QStringList{"port write to the read-only input register: FF (the port ignores it)"} << "  input: not known";
+    QTest::newRow("ds3231 temperature")
+        << QStringLiteral("0x68 ds3231") << Captures{"S D0 11 S D1 E7 C0n P"}
+        << QStringList{"clock read temperature MSB = 0xE7, temperature LSB = 0xC0; temperature -24.25 °C"}
+        << "  temperature: -24.25 °C";
+    QTest::newRow("ds1307 bits it keeps at 0, day of the week 0")
+        << QString() << Captures{"S D0 00 30 45 92 00 15 92 26 P"}
+        << QStringList{"clock set to 2026-12-15T12:45:30 (day of the week 0x00 is outside 1 to 7; bit 7 of the hours "
+                       "register is set; bit 7 of the month register is set)"}
+        << "  time: 2026-12-15T12:45:30 (day of the week 0x00 is outside 1 to 7; bit 7 of the hours register is "
+           "set; bit 7 of the month register is set)";
+    QTest::newRow("ds1307 day of the week 8")
+        << QString() << Captures{"S D0 00 30 45 12 08 15 12 26 P"}
+        << QStringList{"clock set to 2026-12-15T12:45:30 (day of the week 0x08 is outside 1 to 7)"}
+        << "  time: 2026-12-15T12:45:30 (day of the week 0x08 is outside 1 to 7)";
+}
+
+void tst_Devices::honestState()
+{
+    QFETCH(QString, book);
+    QFETCH(QList<QByteArray>, captures);
+    QFETCH(QStringList, expected);
+    QFETCH(QString, state);
+
+    DeviceSession session(AddressBook::parse(book));
+    QStringList found;
+    for (const QByteArray &events : captures)
+        found += meanings(session, captureOf(events));
+    QCOMPARE(found, expected);
+    const QStringList states = QString::fromUtf8(session.renderStates()).split(QLatin1Char('\n'));
+    QVERIFY2(states.contains(state), qPrintable(states.join(QLatin1Char('\n'))));
+}
+
+// An EEPROM polled while it writes is busy: no problem for the filter, the
+// history's counts or the conditions, which still catch a device missing.
+void tst_Devices::busyIsNoProblem_data()
+{
+    QTest::addColumn<QByteArray>("events");
+    QTest::addColumn<QList<int>>("problems"); // the transactions "problems only" keeps
+    QTest::addColumn<bool>("noDevice");
+    QTest::addColumn<bool>("busy");
+
+    QTest::newRow("polling after a write")
+        << QByteArray("S A0 10 5A P  S A0n P  S A0n P  S A0 P") << QList<int>{} << false << true;
+    QTest::newRow("polling and a device missing")
+        << QByteArray("S A0 10 5A P  S A0n P  S 3Cn P") << QList<int>{3} << true << true;
+    QTest::newRow("no write before")
+        << QByteArray("S A0n P") << QList<int>{1} << true << false;
+    QTest::newRow("busy, then a repeated start to a missing device")
+        << QByteArray("S A0 10 5A P  S A0n S 3Cn P") << QList<int>{2} << true << false;
+}
+
+void tst_Devices::busyIsNoProblem()
+{
+    QFETCH(QByteArray, events);
+    QFETCH(QList<int>, problems);
+    QFETCH(bool, noDevice);
+    QFETCH(bool, busy);
+
+    const test::Dump d = captureOf(events);
+    DeviceSession session;
+    const CaptureMeaning meaning = session.addCapture(d);
+    const Grouping g = groupTransactions(decodeEvents(d));
+    TransactionFilter filter;
+    filter.problemsOnly = true;
+    QList<int> kept;
+    for (size_t k : filterTransactions(g, filter, &meaning))
+        kept << g.transactions[k].number;
+    QCOMPARE(kept, problems);
+
+    const CaptureSummary s = summarizeCapture(d, &meaning);
+    QCOMPARE(s.noDevice, noDevice);
+    QCOMPARE(s.busy, busy);
+    QCOMPARE(s.matches(*conditionFromText(u"busy", nullptr)), busy);
+    QCOMPARE(s.matches(*conditionFromText(u"no-device", nullptr)), noDevice);
+    QCOMPARE(s.problems, int(problems.size()));
+    const CaptureRecord record = makeCaptureRecord(1, 0, std::span<const uint8_t>(d.data(), d.size()), &meaning);
+    QCOMPARE(record.problems, int(problems.size()));
+
+    // The outputs word it the same way; without the meaning every Nack is
+    // still a device that did not answer.
+    RenderOptions options;
+    options.meaning = &meaning;
+    const QByteArray text = renderDump(OutputFormat::Transactions, d, options);
+    QCOMPARE(text.contains("  busy"), busy);
+    QVERIFY(!summarizeCapture(d).busy);
+}
+
 void tst_Devices::book_data()
 {
     QTest::addColumn<QString>("text");
@@ -269,7 +456,14 @@ void tst_Devices::book_data()
     QTest::newRow("24c16 takes eight addresses")
         << QStringLiteral("0x53 24c16\n0x55 lm75\n0x58 registers Przetwornik")
         << QStringList{"0x50-0x57 24c16", "0x58 registers Przetwornik"}
-        << QStringList{"2: address 0x55 is already given to a device on line 1"};
+        << QStringList{"1: '0x53 24c16' takes 0x50 to 0x57, the block of 8 addresses a 24C16 answers at",
+                       "2: '0x55 lm75' and line 1, '0x53 24c16' (0x50 to 0x57), both take address 0x55"};
+    // The clash is at an address neither line names: both are named as written.
+    QTest::newRow("widened blocks clash")
+        << QStringLiteral("0x50 24c16\n0x55 24c04 # too\n0x59 24c04")
+        << QStringList{"0x50-0x57 24c16", "0x58-0x59 24c04"}
+        << QStringList{"2: '0x55 24c04' (0x54 to 0x55) and line 1, '0x50 24c16' (0x50 to 0x57), both take address 0x54",
+                       "3: '0x59 24c04' takes 0x58 to 0x59, the block of 2 addresses a 24C04 answers at"};
     QTest::newRow("wrong lines, the rest applies")
         << QStringLiteral("0x50 24c99\n0x48\n50 lm75\n0xA0 24c02\n0x200 lm75\n0x68 ds3231 Zegar\n0x68 ds1307")
         << QStringList{"0x68 ds3231 Zegar"}
@@ -278,7 +472,7 @@ void tst_Devices::book_data()
                        "3: address '50' is not a hexadecimal number with 0x, for example 0x50",
                        "4: address 0xA0 is above 0x7F: give the 7-bit address (0x50 for 0xA0)",
                        "5: address 0x200 is above 0x7F: give the 7-bit address",
-                       "7: address 0x68 is already given to a device on line 6"};
+                       "7: '0x68 ds1307' and line 6, '0x68 ds3231 Zegar', both take address 0x68"};
     QTest::newRow("CR, LF and CR LF each end a line")
         << QStringLiteral("0x50 24c02 Pamięć\r0x48 lm75\r\n0x68 ds1307 Zegar\n\r0x20 pcf8574\r50 lm75")
         << QStringList{"0x20 pcf8574", "0x48 lm75", "0x50 24c02 Pamięć", "0x68 ds1307 Zegar"}

@@ -373,7 +373,8 @@ pc 150
         "1|0x50|odczyt|12 34|Ack Ack Nack||",
         "2|0x48|zapis||Nack|brak odpowiedzi urządzenia|nieczytelne: żadne urządzenie nie odpowiedziało",
         "3|0x48|odczyt|19|Ack Ack|bez Stop|temperatura 25.0 °C (wskaźnik nie był wcześniej zapisany: przyjęto rejestr "
-        "temperatura, jak po włączeniu zasilania; pobranie kończy się w środku tej transakcji)",
+        "temperatura, jak po włączeniu zasilania; częściowo: odczytano 1 z 2 bajtów rejestru, tylko pełne stopnie; "
+        "pobranie kończy się w środku tej transakcji)",
     };
     QCOMPARE(rows(table), busRows);
     // The same library speaks English on the command line, which installs
@@ -387,21 +388,25 @@ pc 150
     for (const char *meaning : {"unreadable: no address byte (the capture began inside this transfer)",
                                 "unreadable: no device answered",
                                 "temperature 25.0 °C (no pointer written before: taken as temperature, the power-on value; "
-                                "the capture ends inside this transaction)"})
+                                "partial: 1 of the register's 2 bytes read, whole degrees only; the capture ends inside "
+                                "this transaction)"})
         QVERIFY2(english.contains(QString::fromUtf8(meaning)), qPrintable(english));
 
     // It follows a reopened conversation and the next acquisition, open
-    // beside the main window all the while; the sensor's pointer is known
-    // from the first capture on.
+    // beside the main window all the while.
     const QString example = rig.dir.filePath(QStringLiteral("example.bin"));
     writeFile(example, exampleDump());
     QVERIFY(reopen(rig, QStringLiteral("RichEdit1"), example));
     // A written byte the device refused is marked where the write is.
-    QTRY_COMPARE(rows(table), (QStringList{"1|0x50|zapis|33|Ack Nack|Nack w danych|EEPROM wybór 0x0033 (bajt 1 nie został potwierdzony)",
+    QTRY_COMPARE(rows(table), (QStringList{"1|0x50|zapis|33|Ack Nack|Nack w danych|EEPROM wybór 0x0033 (adres słowa nie został potwierdzony)",
                                            "2|||||pełny bufor|"}));
     rig.getI2C();
     QVERIFY(rig.waitForEnd());
-    busRows.last() = "3|0x48|odczyt|19|Ack Ack|bez Stop|temperatura 25.0 °C (pobranie kończy się w środku tej transakcji)";
+    // The first capture's read ran on past its end: the pointer may have
+    // moved since, so the register is not known.
+    busRows.last() = "3|0x48|odczyt|19|Ack Ack|bez Stop|czujnik: odczyt 19 (wskaźnik jest nieznany, bo transakcja #3 w "
+                     "pobraniu 1 trwała dalej po końcu pobrania, więc rejestr jest nieznany; pobranie kończy się w środku "
+                     "tej transakcji)";
     QCOMPARE(rows(table), busRows);
     QVERIFY(window->isVisible());
 

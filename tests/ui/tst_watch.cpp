@@ -156,8 +156,10 @@ void tst_Watch::stopsOnAMatchAndKeepsTheHistory()
     QCOMPARE(model->index(2, 0).data().toString(), QStringLiteral("3"));
     QCOMPARE(model->index(2, 2).data().toString(), QStringLiteral("CRC Ok"));
     QCOMPARE(model->index(2, 3).data().toString(), QStringLiteral("5"));
-    QCOMPARE(model->index(2, 4).data().toString(), QStringLiteral("3")); // two pollings and the refused byte
-    QCOMPARE(model->index(0, 4).data().toString(), QStringLiteral("2"));
+    // The acknowledge polling after a write is the EEPROM busy, no problem;
+    // after the write whose word address it refused nothing explains it.
+    QCOMPARE(model->index(2, 4).data().toString(), QStringLiteral("3"));
+    QCOMPARE(model->index(0, 4).data().toString(), QStringLiteral("0"));
     QVERIFY2(labelText(window, "HistoriaOpis").contains(QStringLiteral("Zatrzymano na nr 3")),
              qPrintable(labelText(window, "HistoriaOpis")));
 
@@ -227,14 +229,18 @@ void tst_Watch::filterRow()
     QCOMPARE(column(table, 0), (QStringList{"5", "5"}));
     QCOMPARE(labelText(window, "Licznik"), QStringLiteral("Transakcje: 1 z 5"));
     direction->setCurrentIndex(0);
+    // The EEPROM polled while it writes (#2, #3) is busy: no problem.
     problems->setChecked(true);
-    QCOMPARE(column(table, 0), (QStringList{"2", "3"}));
+    QCOMPARE(column(table, 0), QStringList());
+    QCOMPARE(labelText(window, "Licznik"), QStringLiteral("Transakcje: 0 z 5"));
+    problems->setChecked(false);
     address->setCurrentIndex(1);
-    QCOMPARE(labelText(window, "Licznik"), QStringLiteral("Transakcje: 2 z 5"));
+    QCOMPARE(labelText(window, "Licznik"), QStringLiteral("Transakcje: 5 z 5"));
+    QVERIFY(table->item(1, 5)->text().contains(QStringLiteral("urządzenie zajęte")));
 
     // A double click takes the event list to the transaction's first event.
     QVERIFY(activate(window));
-    const QRect cell = table->visualItemRect(table->item(1, 0));
+    const QRect cell = table->visualItemRect(table->item(2, 0));
     QSignalSpy chosen(window, &TFormTransakcje::eventChosen);
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
     QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, cell.center());
@@ -363,7 +369,7 @@ void tst_Watch::stopMenuStaysOpenWhileTicking()
         QTRY_VERIFY(menu->isVisible());
         const QList<QAction *> actions = menu->actions();
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(actions.at(0)).center());
-        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(actions.at(4)).center());
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(actions.at(5)).center());
         ticked = menu->isVisible();
         menu->setActiveAction(actions.at(1));
         QTest::keyClick(menu, Qt::Key_Space);
