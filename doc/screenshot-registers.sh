@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Makes doc/registers.png: the "Urządzenia" window showing a device through
+# its register map, an INA219 named in Devices.ini, after one "Get I2C"
+# against the simulated board's power scenario, under a virtual X server.
+# Usage: doc/screenshot-registers.sh [BUILD_DIR]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$root/build}
+"$root/scripts/install-deps.sh"
+if ! command -v xdotool >/dev/null; then
+  as_root=()
+  ((EUID == 0)) || as_root=(sudo)
+  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends xdotool >/dev/null
+fi
+
+for n in $(seq 90 120); do [ -e /tmp/.X$n-lock ] || break; done
+Xvfb :$n -screen 0 1400x900x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+"$build/zelvanor-sim" --scenario power >/dev/null &
+sim=$!
+book=$build/Devices.ini
+saved=
+if [ -e "$book" ]; then
+  saved=$(mktemp)
+  cp -p "$book" "$saved"
+fi
+printf '# The board on the bench\n0x40 ina219 Zasilanie\n' > "$book"
+restore() {
+  kill $sim $xvfb 2>/dev/null || true
+  if [ -n "$saved" ]; then mv "$saved" "$book"; else rm -f "$book"; fi
+}
+trap restore EXIT
+for _ in $(seq 50); do [ -e /tmp/.X11-unix/X$n ] && [ -e "$build/ports/COM1" ] && break; sleep 0.1; done
+
+export DISPLAY=:$n QT_QPA_PLATFORM=xcb
+"$build/zelvanor" &
+tool=$!
+sleep 1.5
+win=$(xdotool search --sync --name '^Zelvanor$' | head -n 1)
+eval "$(xdotool getwindowgeometry --shell "$win")"
+# "Get I2C" sits at 112,8 (75 by 25) in the window.
+xdotool mousemove $((X + 150)) $((Y + 20)) click 1
+sleep 1.8
+# The event list's context menu; Up from the top takes its last item,
+# "Urządzenia…".
+xdotool mousemove $((X + 80)) $((Y + 200)) click 3
+sleep 0.5
+xdotool key Up Return
+devices=$(xdotool search --sync --name '^Urządzenia$' | head -n 1)
+xdotool windowsize --sync "$devices" 900 360
+sleep 0.7
+import -window "$devices" +dither -colors 64 "$root/doc/registers.png"
+kill $tool
