@@ -3,9 +3,13 @@
 // maps by kind, and every shipped map against its datasheet's own examples.
 
 #include "analysis/registermap.h"
+#include "settings/mapfiles.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace zel;
@@ -43,6 +47,7 @@ private Q_SLOTS:
     void datasheetExamples_data();
     void datasheetExamples();
     void multiByteRegisters();
+    void loadFolders();
 };
 
 void tst_RegisterMap::problems_data()
@@ -298,6 +303,61 @@ void tst_RegisterMap::multiByteRegisters()
     QCOMPARE(m.fields[0].name, QStringLiteral("CNVR"));
     QCOMPARE(m.fields[0].value, 1u);
     QVERIFY(m.fields[0].valueName.isEmpty());
+}
+
+void tst_RegisterMap::loadFolders()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString shared = dir.filePath(QStringLiteral("share"));
+    const QString beside = dir.filePath(QStringLiteral("beside"));
+    QVERIFY(QDir().mkpath(shared) && QDir().mkpath(beside));
+    using test::writeFile;
+    writeFile(shared + QStringLiteral("/a.map"), "kind chip\ndescription shipped\n[0x00 a 8 rw]\n");
+    writeFile(shared + QStringLiteral("/b.map"), "kind CHIP\ndescription second\n");
+    writeFile(shared + QStringLiteral("/c.map"), "kind other\n[0x00 a 8 rw]\n[0x01 b 9 rw]\n");
+    writeFile(shared + QStringLiteral("/d.map"), "description no kind\n");
+    writeFile(shared + QStringLiteral("/e.map"), "kind bad\ndescription \xff\n");
+    writeFile(shared + QStringLiteral("/notes.txt"), "kind ignored\n");
+    writeFile(beside + QStringLiteral("/chip.map"), "kind chip\ndescription mine\n");
+    writeFile(beside + QStringLiteral("/big.map"), QByteArray(MaxMapFileSize + 1, '#'));
+    // A pipe without a writer would hold a plain open() for ever.
+    const bool fifo = test::makeFifo(beside + QStringLiteral("/pipe.map"));
+    QVERIFY(QDir().mkpath(beside + QStringLiteral("/folder.map")));
+
+    // The shipped folder named twice is read once: no duplicate warnings.
+    const LoadedMaps loaded = loadRegisterMaps({shared, dir.filePath(QStringLiteral("missing")), beside, shared + QStringLiteral("/.")});
+    QVERIFY(loaded.error.isEmpty());
+    QCOMPARE(loaded.maps.maps().size(), size_t(2));
+    QCOMPARE(loaded.maps.find(u"chip")->description, QStringLiteral("mine"));
+    QCOMPARE(loaded.maps.find(u"other")->registers.size(), size_t(1));
+    const QString sep = QDir::separator();
+    QStringList expected = {
+        QDir::toNativeSeparators(shared) + sep + QStringLiteral("b.map: the kind \"chip\" is already given by ")
+            + QDir::toNativeSeparators(shared) + sep + QStringLiteral("a.map; this file is not used."),
+        QDir::toNativeSeparators(shared) + sep + QStringLiteral("c.map line 3: "),
+        QDir::toNativeSeparators(shared) + sep + QStringLiteral("d.map: no kind line"),
+        QDir::toNativeSeparators(shared) + sep + QStringLiteral("e.map: not UTF-8 text; not used."),
+        QDir::toNativeSeparators(beside) + sep + QStringLiteral("big.map: larger than"),
+    };
+    if (fifo)
+        expected << QDir::toNativeSeparators(beside) + sep + QStringLiteral("pipe.map: cannot read it: File access denied");
+    for (const QString &w : expected)
+        QVERIFY2(std::any_of(loaded.warnings.begin(), loaded.warnings.end(), [&](const QString &got) { return got.startsWith(w); }),
+                 qPrintable(w + QStringLiteral("\n  among:\n") + loaded.warnings.join(u'\n')));
+    QCOMPARE(loaded.warnings.size(), expected.size());
+
+    // A folder the user names must be there.
+    const LoadedMaps named = loadRegisterMaps({}, {dir.filePath(QStringLiteral("missing"))});
+    QVERIFY(named.error.contains(QStringLiteral("no such folder")));
+    QVERIFY(named.error.contains(QStringLiteral("--maps")));
+
+    // Installed: <prefix>/lib/zelvanor/zelvanor looks in <prefix>/share/zelvanor/devices, then beside itself.
+    const QString tool = QStringLiteral("/opt/z/lib/zelvanor/zelvanor");
+    const QStringList defaults = defaultMapFolders(tool);
+    QCOMPARE(defaults.size(), 2);
+    QVERIFY2(defaults[0].endsWith(QStringLiteral("/share/zelvanor/devices")), qPrintable(defaults[0]));
+    QCOMPARE(defaults[1], QFileInfo(tool).absolutePath() + QStringLiteral("/devices"));
 }
 
 QTEST_GUILESS_MAIN(tst_RegisterMap)
