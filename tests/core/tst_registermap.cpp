@@ -48,6 +48,7 @@ private Q_SLOTS:
     void datasheetExamples();
     void multiByteRegisters();
     void loadFolders();
+    void guideExample();
 };
 
 void tst_RegisterMap::problems_data()
@@ -258,6 +259,12 @@ void tst_RegisterMap::datasheetExamples_data()
         << "MODE1 = 0x11 (RESTART=0, EXTCLK=0, AI=0, SLEEP=sleep, SUB1=0, SUB2=0, SUB3=0, ALLCALL=1)";
     QTest::newRow("mcp23017 IOCON") << "mcp23017" << 0x0A << QByteArray("20")
         << "IOCON = 0x20 (BANK=paired, MIRROR=0, SEQOP=byte mode, DISSLW=0, HAEN=0, ODR=active driver, INTPOL=active low)";
+    // Each axis low byte first; 3.9 mg a count at the reset range.
+    QTest::newRow("adxl345 DEVID") << "adxl345" << 0x00 << QByteArray("E5") << "DEVID = 0xE5";
+    QTest::newRow("adxl345 DATAZ") << "adxl345" << 0x36 << QByteArray("0001") << "DATAZ = 0x0100 → 0.9984 g";
+    QTest::newRow("adxl345 DATAX negative") << "adxl345" << 0x32 << QByteArray("00FF") << "DATAX = 0xFF00 → -0.9984 g";
+    QTest::newRow("pcf8563 seconds") << "pcf8563" << 0x02 << QByteArray("59")
+        << "seconds = 0x59 (VL=clock integrity guaranteed, TENS=5, UNITS=9)";
     QTest::newRow("mcp23017 GPIOB") << "mcp23017" << 0x13 << QByteArray("A5") << "GPIOB = 0xA5";
 }
 
@@ -358,6 +365,27 @@ void tst_RegisterMap::loadFolders()
     QCOMPARE(defaults.size(), 2);
     QVERIFY2(defaults[0].endsWith(QStringLiteral("/share/zelvanor/devices")), qPrintable(defaults[0]));
     QCOMPARE(defaults[1], QFileInfo(tool).absolutePath() + QStringLiteral("/devices"));
+}
+
+// The guide's complete example map reads without a problem and means what
+// the guide says it means.
+void tst_RegisterMap::guideExample()
+{
+    QFile f(QStringLiteral(ZELVANOR_SOURCE_DIR "/doc/guide.md"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QString guide = QString::fromUtf8(f.readAll());
+    const qsizetype section = guide.indexOf(QStringLiteral("\n### Register maps\n"));
+    QVERIFY(section >= 0);
+    const qsizetype start = guide.indexOf(QStringLiteral("```ini\n"), section);
+    const qsizetype end = guide.indexOf(QStringLiteral("```\n"), start + 7);
+    QVERIFY(start >= 0 && end > start);
+    std::vector<MapProblem> problems;
+    const auto map = parseRegisterMap(QStringView(guide).mid(start + 7, end - start - 7), &problems);
+    QVERIFY(map && problems.empty());
+    QCOMPARE(registerMeaning(*map->find(0x00), 0x399F).text,
+             QStringLiteral("configuration = 0x399F (BRNG=32V, PG=/8, MODE=shunt and bus, continuous)"));
+    QCOMPARE(registerMeaning(*map->find(0x02), 0x1F40).text, QStringLiteral("bus voltage = 0x1F40 → 4.000 V (CNVR=0, OVF=0)"));
+    QVERIFY(guide.indexOf(QStringLiteral("`configuration = 0x399F (BRNG=32V, PG=/8, MODE=shunt and bus, continuous)`"), section) > 0);
 }
 
 QTEST_GUILESS_MAIN(tst_RegisterMap)
