@@ -479,4 +479,36 @@ QByteArray renderDump(OutputFormat format, std::span<const uint8_t, dump::Size> 
     return {};
 }
 
+QByteArray oneLineJson(const QByteArray &json)
+{
+    QByteArray out;
+    out.reserve(json.size());
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : json) {
+        if (inString) {
+            out += c;
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+            out += c;
+        } else if (c != ' ' && c != '\n' && c != '\r' && c != '\t') {
+            out += c;
+        }
+    }
+    return out;
+}
+
+QByteArray jsonString(QStringView text)
+{
+    QByteArray out;
+    appendJsonString(out, text);
+    return out;
+}
+
 } // namespace zel

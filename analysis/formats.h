@@ -45,4 +45,12 @@ extern const char BusRateRule[];
 QByteArray renderDump(OutputFormat format, std::span<const uint8_t, dump::Size> bytes,
                       const RenderOptions &options = {});
 
+// The same JSON on one line, as JSON Lines has it: whitespace outside
+// strings dropped, nothing else touched (a valid JSON string holds no raw
+// line end).
+QByteArray oneLineJson(const QByteArray &json);
+
+// The text as a JSON string, quoted and escaped as renderDump's are.
+QByteArray jsonString(QStringView text);
+
 } // namespace zel

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "app/capturemenu.h"
 
-#include "analysis/devicewatch.h"
 #include "app/capturewatch.h"
 #include "app/deviceswindow.h"
 #include "app/filewrite.h"
@@ -9,6 +8,8 @@
 #include "app/transactionswindow.h"
 #include "app/unit1.h"
 #include "settings/conversationread.h"
+#include "settings/devicebook.h"
+#include "settings/devicewatch.h"
 
 #include <QAction>
 #include <QClipboard>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "app/deviceswindow.h"
 
-#include "analysis/devicewatch.h"
 #include "app/windowfont.h"
+#include "settings/devicewatch.h"
 #include "ui_deviceswindow.h"
 
 #include <QAbstractTableModel>

@@ -10,7 +10,6 @@
 #include "analysis/capturehistory.h"
 #include "analysis/events.h"
 #include "analysis/filter.h"
-#include "analysis/devicewatch.h"
 #include "app/capturemenu.h"
 #include "app/capturewatch.h"
 #include "app/deviceswindow.h"
@@ -18,6 +17,7 @@
 #include "app/transactionswindow.h"
 #include "app/unit1.h"
 #include "bench/median.h"
+#include "settings/devicewatch.h"
 #include "toolrig.h"
 
 #include <QApplication>

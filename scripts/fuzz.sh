@@ -46,5 +46,6 @@ for t in "${targets[@]}"; do
     summary+=("fuzz_$t: ${runs:-?} executions in ${took:-?} s (${rate:-?}/s), corpus $(ls "$work" | wc -l) inputs, no crash")
   fi
 done
-printf '%s\n' "${summary[@]}"
+# Kept for the end of a longer run's log, where a reader looks first.
+printf '%s\n' "${summary[@]}" | tee "$build/fuzz-summary.txt"
 exit $failed

@@ -64,6 +64,10 @@ if [[ $windows != 0 ]]; then
 fi
 stage done
 if ((${#failed[@]})); then
+  # The failing stage's own summary, which scrolled past long ago.
+  if [[ " ${failed[*]} " == *" fuzzing "* ]]; then
+    cat "${FUZZ_BUILD_DIR:-$root/build-fuzz}/fuzz-summary.txt" >&2 || true
+  fi
   echo "FAILED: ${failed[*]}" >&2
   exit 1
 fi

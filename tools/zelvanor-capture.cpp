@@ -18,6 +18,7 @@
 #include "link/portdiagnostics.h"
 #include "link/portlink.h"
 #include "settings/conversationfile.h"
+#include "settings/devicebook.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -119,33 +120,6 @@ void complain(const QString &text)
 int writeOut(const QByteArray &bytes)
 {
     return writeStandardOutput(bytes);
-}
-
-// The same JSON on one line: whitespace outside strings dropped, nothing
-// else touched (a valid JSON string holds no raw line end).
-QByteArray oneLineJson(const QByteArray &json)
-{
-    QByteArray out;
-    out.reserve(json.size());
-    bool inString = false;
-    bool escaped = false;
-    for (const char c : json) {
-        if (inString) {
-            out += c;
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-        } else if (c == '"') {
-            inString = true;
-            out += c;
-        } else if (c != ' ' && c != '\n' && c != '\r' && c != '\t') {
-            out += c;
-        }
-    }
-    return out;
 }
 
 // run.bin -> run-007.bin; a name whose only dot leads it has no extension.

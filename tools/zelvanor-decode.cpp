@@ -11,6 +11,7 @@
 #include "analysis/formats.h"
 #include "app/clitext.h"
 #include "link/acquisition.h"
+#include "settings/devicebook.h"
 #include "tools/toolio.h"
 
 #include <QByteArray>
@@ -35,11 +36,15 @@ constexpr char Description[] =
     "window does. Offsets past the end of the file read as 0; bytes past the\n"
     "device dump's 1026 are ignored. FILE - reads standard input.\n"
     "\n"
-    "Several files (--format devices or transactions) are read in the order\n"
-    "given, as the captures of one session: what a device's transactions\n"
+    "Several files (--format devices, transactions or json) are read in the\n"
+    "order given, as the captures of one session: what a device's transactions\n"
     "taught (an EEPROM's bytes, a sensor's register pointer, a clock's time)\n"
     "carries over to the next file. transactions separates the files' blocks\n"
-    "by one blank line.\n"
+    "by one blank line; json writes one object per file, each on one line\n"
+    "(JSON Lines), with \"file\" as its first key: the file's name as given\n"
+    "(- for standard input); one file alone gives the indented object below,\n"
+    "without \"file\". text, csv and vcd take one file. Nothing is written\n"
+    "unless every file can be read.\n"
     "\n"
     "Formats:\n"
     "  text          one line per bus event, then the program counter, R19,\n"
@@ -53,7 +58,8 @@ constexpr char Description[] =
     "                offset,event,value,ack,transaction,address,direction\n"
     "  json          one object: programCounter, listingLine, r19, r20, r21,\n"
     "                checksum, verdict, events, transactions (each with its\n"
-    "                \"device\" and that device's \"operations\")\n"
+    "                \"device\" and that device's \"operations\"); one a line\n"
+    "                for several files\n"
     "  vcd           a Value Change Dump of SCL and SDA rebuilt at --bus-rate\n"
     "  devices       what is known of each device after all the files: an\n"
     "                EEPROM's memory image (.. for bytes never seen), a\n"
@@ -206,7 +212,7 @@ int main(int argc, char **argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(QString::fromUtf8(Description));
     parser.addOptions({help, version, format, listing, all, busRate, address, direction, problems, devices});
-    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The conversation file, or - for standard input; several for devices or transactions."));
+    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The conversation file, or - for standard input; several for devices, transactions or json."));
 
     if (!parser.parse(arguments)) {
         const QStringList unknown = parser.unknownOptionNames();
@@ -257,10 +263,10 @@ int main(int argc, char **argv)
     const QStringList files = parser.positionalArguments();
     if (files.isEmpty())
         return fail(QStringLiteral("no input file: give a conversation file, or - for standard input."));
-    const bool session = deviceStates || *chosen == zel::OutputFormat::Transactions;
+    const bool session = deviceStates || *chosen == zel::OutputFormat::Transactions || *chosen == zel::OutputFormat::Json;
     if (files.size() > 1 && !session) {
         return fail(QStringLiteral("more than one input file ('%1', '%2'%3): give one file, or - for standard input "
-                                   "(several go with --format devices or transactions).")
+                                   "(several go with --format devices, transactions or json).")
                         .arg(files.at(0), files.at(1), files.size() > 2 ? QStringLiteral(", ...") : QString()));
     }
     if (files.count(QStringLiteral("-")) > 1)
@@ -277,6 +283,8 @@ int main(int argc, char **argv)
         return fail(QStringLiteral("--devices goes with --format transactions, json or devices only."));
     }
 
+    // One file keeps json's indented object; several make JSON Lines.
+    const bool jsonLines = *chosen == zel::OutputFormat::Json && files.size() > 1;
     int status = 0;
     QByteArray output;
     for (qsizetype k = 0; k < files.size(); ++k) {
@@ -303,9 +311,16 @@ int main(int argc, char **argv)
         }
         if (deviceStates)
             continue;
+        const QByteArray rendered = zel::renderDump(*chosen, bytes, options);
+        if (jsonLines) {
+            // The name as given, not a resolved path: what the caller wrote
+            // is what a script looks for.
+            output += "{\"file\":" + zel::jsonString(path) + ',' + zel::oneLineJson(rendered).mid(1) + '\n';
+            continue;
+        }
         if (k > 0)
             output += '\n';
-        output += zel::renderDump(*chosen, bytes, options);
+        output += rendered;
     }
     // Nothing is written before every file has been read: a file that
     // cannot be read leaves no half of the output behind.

@@ -4,6 +4,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -91,6 +94,9 @@ private Q_SLOTS:
     void failures();
     void outputCannotBeWritten();
     void deviceSession();
+    void severalFiles_data();
+    void severalFiles();
+    void jsonSession();
     void help();
     void conventions_data();
     void conventions();
@@ -292,7 +298,13 @@ void tst_DecodeTool::failures_data()
                              << "no input file: give a conversation file, or - for standard input.";
     QTest::newRow("two files") << QStringList{"%D/a", "%D/b"}
                                << "more than one input file ('%D/a', '%D/b'): give one file, or - for standard input "
-                                  "(several go with --format devices or transactions).";
+                                  "(several go with --format devices, transactions or json).";
+    QTest::newRow("three csv files") << QStringList{"--format", "csv", "%D/a", "%D/b", "%D/c"}
+                                     << "more than one input file ('%D/a', '%D/b', ...): give one file, or - for "
+                                        "standard input (several go with --format devices, transactions or json).";
+    // The first file's object is not written either.
+    QTest::newRow("json, second file unreadable") << QStringList{"--format", "json", Data + "device-dump.bin", "%D/none.bin"}
+                                                  << "cannot read %D/none.bin: file not found.";
     QTest::newRow("standard input twice") << QStringList{"--format", "devices", "-", "-"}
                                           << "standard input (-) given more than once: it holds one capture.";
     QTest::newRow("address book missing")
@@ -389,6 +401,114 @@ void tst_DecodeTool::deviceSession()
                             "left out, the others apply.\n").arg(book, zel::deviceKindNames()));
     QVERIFY2(r.out.contains("0x68 ds1307 Zegar\\x1B[2J\\x00!\n"), r.out.constData());
     QVERIFY(!r.out.contains('\x1b') && !r.out.contains('\0'));
+}
+
+void tst_DecodeTool::severalFiles_data()
+{
+    QTest::addColumn<QStringList>("files"); // "-": the next fixture comes through standard input
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("exitCode");
+
+    const QString ok = Data + "device-dump.bin", error = Formats + "bus-mix.bin";
+    QTest::newRow("json, CRC Ok then CRC Error") << QStringList{ok, error} << QStringList{"--format", "json"} << 1;
+    QTest::newRow("json, filters apply to each file")
+        << QStringList{error, ok} << QStringList{"--format", "json", "--address", "0x50", "--problems"} << 1;
+    QTest::newRow("json, all, the second from stdin") << QStringList{ok, "-", error}
+                                                      << QStringList{"--all", "--format=json"} << 1;
+    QTest::newRow("json, the same file twice") << QStringList{ok, ok} << QStringList{"--format", "json"} << 0;
+    QTest::newRow("transactions, reads") << QStringList{error, ok}
+                                         << QStringList{"--format", "transactions", "--direction", "read"} << 1;
+}
+
+// Several files in one run: each file's rendering as one file gives it, the
+// devices followed from one file to the next; json as JSON Lines, each
+// object led by its file's name.
+void tst_DecodeTool::severalFiles()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, options);
+    QFETCH(int, exitCode);
+
+    const QString format = options.contains(QStringLiteral("--format=json")) ? QStringLiteral("json")
+                                                                            : options.at(options.indexOf(QStringLiteral("--format")) + 1);
+    zel::RenderOptions render;
+    render.all = options.contains(QStringLiteral("--all"));
+    const qsizetype address = options.indexOf(QStringLiteral("--address")), way = options.indexOf(QStringLiteral("--direction"));
+    const QString addresses = address >= 0 ? options.at(address + 1) : QString();
+    const QString direction = way >= 0 ? options.at(way + 1) : QString();
+    render.filter = *zel::filterFromArguments(address >= 0 ? &addresses : nullptr, way >= 0 ? &direction : nullptr,
+                                              options.contains(QStringLiteral("--problems")), nullptr);
+    zel::DeviceSession session;
+    QStringList args = options, names;
+    QList<QByteArray> expected;
+    QByteArray input;
+    for (qsizetype k = 0; k < files.size(); ++k) {
+        const bool viaStdin = files.at(k) == QLatin1String("-");
+        const QString path = viaStdin ? files.at(++k) : files.at(k);
+        const QByteArray bytes = readFile(path);
+        if (viaStdin)
+            input = bytes;
+        args << (viaStdin ? QStringLiteral("-") : path);
+        names << args.last();
+        std::array<uint8_t, zel::dump::Size> dump{};
+        std::copy_n(bytes.constData(), std::min(bytes.size(), qsizetype(dump.size())), dump.begin());
+        const zel::CaptureMeaning meaning = session.addCapture(dump);
+        render.meaning = &meaning;
+        expected << zel::renderDump(*zel::outputFormatFromName(format), dump, render);
+    }
+
+    const Run r = runTool(args, input);
+    QCOMPARE(r.err, QByteArray());
+    QCOMPARE(r.exitCode, exitCode);
+    if (format != QLatin1String("json")) {
+        QCOMPARE(r.out, expected.join('\n'));
+        return;
+    }
+    const QList<QByteArray> lines = r.out.split('\n');
+    QCOMPARE(lines.size(), expected.size() + 1);
+    QCOMPARE(lines.last(), QByteArray());
+    for (qsizetype k = 0; k < expected.size(); ++k) {
+        QVERIFY2(lines.at(k).startsWith("{\"file\":"), lines.at(k).left(80).constData());
+        QJsonParseError error{};
+        QJsonObject object = QJsonDocument::fromJson(lines.at(k), &error).object();
+        QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(error.errorString()));
+        QCOMPARE(object.take(QStringLiteral("file")).toString(), names.at(k));
+        QCOMPARE(QJsonDocument(object), QJsonDocument::fromJson(expected.at(k)));
+    }
+}
+
+// The second file's current-address read is placed by the first file's
+// write, in JSON as in the other session formats; one file alone keeps its
+// indented object.
+void tst_DecodeTool::jsonSession()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const zel::test::Dump first = zel::test::captureOf("S A0 10 48 65 P  S A0 12 6C P");
+    const zel::test::Dump second = zel::test::captureOf("S A1 6C 6C 6Fn P");
+    const QString one = writeTemp(dir, QByteArray(reinterpret_cast<const char *>(first.data()), qsizetype(first.size())));
+    const QByteArray secondBytes(reinterpret_cast<const char *>(second.data()), qsizetype(second.size()));
+
+    auto read = [](const QByteArray &line) {
+        return QJsonDocument::fromJson(line).object()[QStringLiteral("transactions")][0][QStringLiteral("device")]
+            [QStringLiteral("operations")][0].toObject();
+    };
+    const Run both = runTool({"--format", "json", one, "-"}, secondBytes);
+    QCOMPARE(both.err, QByteArray());
+    QCOMPARE(both.exitCode, 0);
+    const QList<QByteArray> lines = both.out.split('\n');
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(QJsonDocument::fromJson(lines.at(1)).object()[QStringLiteral("file")].toString(), QStringLiteral("-"));
+    const QJsonObject placed = read(lines.at(1));
+    QCOMPARE(placed[QStringLiteral("operation")].toString(), QStringLiteral("read"));
+    QCOMPARE(placed[QStringLiteral("memoryAddress")].toInt(-1), 0x13);
+    QCOMPARE(placed[QStringLiteral("data")].toArray(), (QJsonArray{0x6C, 0x6C, 0x6F}));
+
+    // The same read alone: the counter unknown, the bytes without a place.
+    const Run alone = runTool({"--format", "json", "-"}, secondBytes);
+    QCOMPARE(alone.exitCode, 0);
+    QVERIFY2(alone.out.startsWith("{\n  \"programCounter\": 123,\n"), alone.out.left(80).constData());
+    QVERIFY(!read(alone.out).contains(QStringLiteral("memoryAddress")));
 }
 
 void tst_DecodeTool::outputCannotBeWritten()

@@ -4,8 +4,9 @@
 // book, and the state a session keeps from one capture to the next.
 
 #include "analysis/devices.h"
-#include "analysis/devicewatch.h"
 #include "analysis/formats.h"
+#include "settings/devicebook.h"
+#include "settings/devicewatch.h"
 #include "buscaptures.h"
 #include "scenario.h"
 #include "testfiles.h"

@@ -35,8 +35,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::vector<zel::DeviceBookError> errors;
     const QString bookText = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(lineEnd - data));
     const zel::AddressBook book = zel::AddressBook::parse(bookText, &errors);
+    // The book takes a CR alone as a line end too (old Mac files), so the
+    // input's first line can hold several of the book's lines.
+    const int bookLines = int(bookText.count(QLatin1Char('\r'))) + 1;
     for (const zel::DeviceBookError &e : errors)
-        if (e.line != 1 || e.message.isEmpty())
+        if (e.line < 1 || e.line > bookLines || e.message.isEmpty())
             fail("an error on a line the book does not have");
     for (const zel::DeviceEntry &e : book.entries())
         if (e.address > 0x7F || e.guessed)

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "analysis/devicewatch.h"
+#include "settings/devicewatch.h"
+
+#include "settings/devicebook.h"
 
 #include <QFileInfo>
 

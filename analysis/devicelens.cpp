@@ -1,0 +1,164 @@
+// SPDX-License-Identifier: MIT
+#include "analysis/devicelens.h"
+
+namespace zel {
+
+EepromGeometry eepromGeometry(DeviceKind kind)
+{
+    switch (kind) {
+    case DeviceKind::Eeprom24c01: return {128, 1, 8};
+    case DeviceKind::Eeprom24c02: return {256, 1, 8};
+    case DeviceKind::Eeprom24c04: return {512, 1, 16};
+    case DeviceKind::Eeprom24c08: return {1024, 1, 16};
+    case DeviceKind::Eeprom24c16: return {2048, 1, 16};
+    case DeviceKind::Eeprom24c32: return {4096, 2, 32};
+    case DeviceKind::Eeprom24c64: return {8192, 2, 32};
+    case DeviceKind::Eeprom24c128: return {16384, 2, 64};
+    case DeviceKind::Eeprom24c256: return {32768, 2, 64};
+    case DeviceKind::Eeprom24c512: return {65536, 2, 128};
+    default: return {0, 0, 0};
+    }
+}
+
+std::vector<DeviceOperation> DeviceLens::read(const Transaction &t)
+{
+    ++m_transactions;
+    m_bufferFull = t.bufferFull;
+    if (!m_seen) {
+        m_seen = true;
+        for (const Segment &s : t.segments)
+            if (s.hasAddress) {
+                m_firstAddress = s.address();
+                break;
+            }
+    }
+    std::vector<DeviceOperation> ops;
+    const size_t n = t.segments.size();
+    for (size_t i = 0; i < n; ++i) {
+        const Segment &s = t.segments[i];
+        if (!s.hasAddress)
+            continue;
+        if (!covers(s.address())) {
+            ops.push_back(unreadable(DeviceTexts::tr("a repeated start to another address (%1)").arg(hexAddress(s.address())),
+                                     valuesOf(s)));
+            continue;
+        }
+        if (s.addressNack) {
+            ops.push_back(addressNack(s));
+            continue;
+        }
+        const bool last = i + 1 == n;
+        if (!s.read() && !s.data.empty() && !last) {
+            const Segment &next = t.segments[i + 1];
+            if (next.hasAddress && next.read() && !next.addressNack && covers(next.address())) {
+                ops.push_back(writeThenRead(s, next));
+                ++i;
+                continue;
+            }
+        }
+        if (s.read()) {
+            ops.push_back(read(s));
+        } else if (s.data.empty()) {
+            ops.push_back(probe(s));
+        } else {
+            // A write is complete when its transaction ended with a Stop.
+            ops.push_back(write(s, last && t.stopped && !t.bufferFull));
+            if (const size_t taken = acceptedBytes(s); taken < s.data.size())
+                addNote(ops.back(), DeviceTexts::tr("byte %1 was not acknowledged").arg(taken + 1));
+        }
+    }
+    if (!ops.empty()) {
+        if (t.bufferFull)
+            addNote(ops.back(), DeviceTexts::tr("Buffer Full: the rest was not recorded"));
+        else if (t.noStop())
+            addNote(ops.back(), DeviceTexts::tr("the capture ends inside this transaction"));
+    }
+    return ops;
+}
+
+DeviceOperation PointerLens::write(const Segment &s, bool)
+{
+    const std::vector<uint8_t> bytes = valuesOf(s);
+    const int reg = bytes[0];
+    if (reg >= registerCount())
+        return unreadable(DeviceTexts::tr("pointer %1: %2").arg(hexAddress(uint8_t(reg)), pointerRule()), bytes);
+    m_pointer = reg;
+    DeviceOperation op;
+    op.registerNumber = reg;
+    op.registerName = registerName(reg);
+    if (bytes.size() == 1) {
+        op.kind = DeviceOperation::Kind::Select;
+        op.text = DeviceTexts::tr("%1 select %2").arg(prefix(), registerName(reg));
+        return op;
+    }
+    op.kind = DeviceOperation::Kind::Write;
+    op.data.assign(bytes.begin() + 1, bytes.end());
+    describe(op, reg, op.data, true);
+    return op;
+}
+
+DeviceOperation PointerLens::read(const Segment &s)
+{
+    DeviceOperation op;
+    op.kind = DeviceOperation::Kind::Read;
+    op.data = valuesOf(s);
+    if (!m_pointer) {
+        if (!pointerAssumed()) {
+            op.text = DeviceTexts::tr("%1 read %2").arg(prefix(), hexBytes(op.data));
+            addNote(op, DeviceTexts::tr("no register was selected before, so the register is not known"));
+            return op;
+        }
+        m_pointer = 0;
+        addNote(op, DeviceTexts::tr("no pointer written before: taken as %1, the power-on value").arg(registerName(0)));
+    }
+    op.registerNumber = *m_pointer;
+    op.registerName = registerName(*m_pointer);
+    describe(op, *m_pointer, op.data, false);
+    return op;
+}
+
+DeviceOperation PointerLens::writeThenRead(const Segment &w, const Segment &r)
+{
+    const std::vector<uint8_t> bytes = valuesOf(w);
+    if (bytes.size() != 1) {
+        // Bytes written after the pointer, then a read: both apply.
+        DeviceOperation first = write(w, true);
+        if (first.kind == DeviceOperation::Kind::Unreadable)
+            return first;
+        DeviceOperation second = read(r);
+        addNote(second, first.text);
+        return second;
+    }
+    const int reg = bytes[0];
+    if (reg >= registerCount()) {
+        std::vector<uint8_t> all = bytes;
+        const std::vector<uint8_t> more = valuesOf(r);
+        all.insert(all.end(), more.begin(), more.end());
+        return unreadable(DeviceTexts::tr("pointer %1: %2").arg(hexAddress(uint8_t(reg)), pointerRule()), all);
+    }
+    m_pointer = reg;
+    return read(r);
+}
+
+std::unique_ptr<DeviceLens> makeLens(const DeviceEntry &entry)
+{
+    if (isEeprom(entry.kind))
+        return makeEepromLens(entry);
+    switch (entry.kind) {
+    case DeviceKind::Lm75:
+        return makeLm75Lens(entry);
+    case DeviceKind::Ds1307:
+    case DeviceKind::Ds3231:
+        return makeClockLens(entry);
+    case DeviceKind::Pcf8574:
+    case DeviceKind::Pcf8574a:
+        return makeQuasiPortLens(entry);
+    case DeviceKind::Tca6408:
+    case DeviceKind::Pca9554:
+        return makeRegisterPortLens(entry);
+    default:
+        return makeRegistersLens(entry);
+    }
+}
+
+} // namespace zel

@@ -1,0 +1,126 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// The lenses' common ground: every kind of device has a lens, a class in a
+// file of its own (lens_*.cpp), made by makeLens() for the address book's
+// entry.
+
+#include "analysis/devices.h"
+#include "analysis/lenstext.h"
+#include "analysis/transactions.h"
+
+#include <QStringList>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace zel {
+
+// Size in bytes, word address bytes, page size.
+struct EepromGeometry {
+    uint32_t size;
+    int addressBytes;
+    uint32_t page;
+};
+
+EepromGeometry eepromGeometry(DeviceKind kind);
+
+// The part every lens shares: which segments go together, the address
+// Nacks, and what the transaction's end says about it.
+class DeviceLens {
+public:
+    explicit DeviceLens(const DeviceEntry &entry) : m_entry(entry) {}
+    virtual ~DeviceLens() = default;
+
+    const DeviceEntry &entry() const { return m_entry; }
+    void setEntry(const DeviceEntry &entry) { m_entry = entry; }
+    bool covers(uint8_t address) const
+    {
+        return address >= m_entry.address && address < m_entry.address + addressSpan(m_entry.kind);
+    }
+
+    std::vector<DeviceOperation> read(const Transaction &t);
+
+    virtual void beginCapture() {}
+    virtual QStringList stateLines() const = 0;
+    virtual void report(DeviceReport &) const {}
+
+    // The session's capture `number` holds a transaction of this device.
+    void takesPartIn(int number)
+    {
+        if (number != m_lastCapture) {
+            m_lastCapture = number;
+            ++m_captures;
+        }
+    }
+
+    int transactions() const { return m_transactions; }
+    int captures() const { return m_captures; }
+    uint8_t firstAddress() const { return m_seen ? m_firstAddress : m_entry.address; }
+
+protected:
+    virtual DeviceOperation addressNack(const Segment &s)
+    {
+        Q_UNUSED(s);
+        return unreadable(DeviceTexts::tr("no device answered"));
+    }
+    virtual DeviceOperation probe(const Segment &)
+    {
+        DeviceOperation op;
+        op.kind = DeviceOperation::Kind::Probe;
+        op.text = DeviceTexts::tr("%1 answered").arg(prefix());
+        return op;
+    }
+    virtual DeviceOperation write(const Segment &s, bool complete) = 0;
+    virtual DeviceOperation read(const Segment &s) = 0;
+    virtual DeviceOperation writeThenRead(const Segment &w, const Segment &r) = 0;
+    virtual QString prefix() const = 0;
+
+    DeviceEntry m_entry;
+    bool m_bufferFull = false; // in the transaction being read
+
+private:
+    int m_transactions = 0;
+    int m_captures = 0;
+    int m_lastCapture = 0; // the session counts its captures from 1
+    bool m_seen = false;
+    uint8_t m_firstAddress = 0;
+};
+
+// Devices with a register pointer written first: the LM75, the clocks, the
+// 8-bit ports with registers and any other device.
+class PointerLens : public DeviceLens {
+public:
+    using DeviceLens::DeviceLens;
+
+protected:
+    // Number of registers the pointer runs over; 256 for an unknown device.
+    virtual int registerCount() const = 0;
+    virtual QString registerName(int reg) const { return DeviceTexts::tr("reg %1").arg(hexAddress(uint8_t(reg))); }
+    // Fills in the operation on register reg with these bytes.
+    virtual void describe(DeviceOperation &op, int reg, const std::vector<uint8_t> &data, bool writing) = 0;
+    virtual QString pointerRule() const
+    {
+        return DeviceTexts::tr("a %1 has registers 0x00 to %2").arg(deviceKindName(m_entry.kind).toUpper(),
+                                                                     hexAddress(uint8_t(registerCount() - 1)));
+    }
+    virtual bool pointerAssumed() const { return false; }
+
+    DeviceOperation write(const Segment &s, bool) override;
+    DeviceOperation read(const Segment &s) override;
+    DeviceOperation writeThenRead(const Segment &w, const Segment &r) override;
+
+    std::optional<int> m_pointer;
+};
+
+std::unique_ptr<DeviceLens> makeLens(const DeviceEntry &entry);
+
+// Each lens file's maker.
+std::unique_ptr<DeviceLens> makeEepromLens(const DeviceEntry &entry);
+std::unique_ptr<DeviceLens> makeLm75Lens(const DeviceEntry &entry);
+std::unique_ptr<DeviceLens> makeClockLens(const DeviceEntry &entry);
+std::unique_ptr<DeviceLens> makeQuasiPortLens(const DeviceEntry &entry);
+std::unique_ptr<DeviceLens> makeRegisterPortLens(const DeviceEntry &entry);
+std::unique_ptr<DeviceLens> makeRegistersLens(const DeviceEntry &entry);
+
+} // namespace zel

@@ -1,0 +1,117 @@
+// SPDX-License-Identifier: MIT
+#include "analysis/devices.h"
+
+#include "analysis/devicelens.h"
+#include "analysis/events.h"
+
+#include <algorithm>
+
+namespace zel {
+
+DeviceSession::DeviceSession(AddressBook book) : m_book(std::move(book)) {}
+DeviceSession::~DeviceSession() = default;
+DeviceSession::DeviceSession(DeviceSession &&) noexcept = default;
+DeviceSession &DeviceSession::operator=(DeviceSession &&) noexcept = default;
+
+void DeviceSession::setBook(AddressBook book)
+{
+    m_book = std::move(book);
+    std::erase_if(m_lenses, [this](const std::unique_ptr<DeviceLens> &lens) {
+        const DeviceEntry now = m_book.lookup(lens->entry().address);
+        if (now.kind != lens->entry().kind || now.address != lens->entry().address)
+            return true;
+        lens->setEntry(now);
+        return false;
+    });
+}
+
+DeviceLens &DeviceSession::lensFor(uint8_t address)
+{
+    for (const auto &lens : m_lenses)
+        if (lens->covers(address))
+            return *lens;
+    DeviceEntry entry = m_book.lookup(address);
+    m_lenses.push_back(makeLens(entry));
+    return *m_lenses.back();
+}
+
+CaptureMeaning DeviceSession::addCapture(std::span<const uint8_t, dump::Size> bytes)
+{
+    return addTransactions(groupTransactions(decodeEvents(bytes)).transactions);
+}
+
+CaptureMeaning DeviceSession::addTransactions(const std::vector<Transaction> &transactions)
+{
+    ++m_captures;
+    for (const auto &lens : m_lenses)
+        lens->beginCapture();
+    CaptureMeaning out;
+    out.reserve(transactions.size());
+    for (const Transaction &t : transactions) {
+        TransactionMeaning m;
+        const auto first = std::find_if(t.segments.begin(), t.segments.end(), [](const Segment &s) { return s.hasAddress; });
+        if (first == t.segments.end()) {
+            if (!t.standsAlone() && std::any_of(t.segments.begin(), t.segments.end(), [](const Segment &s) { return !s.data.empty(); }))
+                m.note = t.number == 0 ? DeviceTexts::tr("unreadable: no address byte (the capture began inside this transfer)")
+                                       : DeviceTexts::tr("unreadable: no address byte (no Start before these bytes)");
+        } else {
+            DeviceLens &lens = lensFor(first->address());
+            m.hasDevice = true;
+            m.device = lens.entry();
+            lens.takesPartIn(m_captures);
+            m.operations = lens.read(t);
+        }
+        out.push_back(std::move(m));
+    }
+    return out;
+}
+
+std::vector<DeviceReport> DeviceSession::reports() const
+{
+    std::vector<DeviceReport> out;
+    for (const auto &lens : m_lenses) {
+        DeviceReport r;
+        r.device = lens->entry();
+        r.busAddress = lens->firstAddress();
+        r.transactions = lens->transactions();
+        r.captures = lens->captures();
+        r.lines = lens->stateLines();
+        lens->report(r);
+        out.push_back(std::move(r));
+    }
+    for (const DeviceEntry &e : m_book.entries()) {
+        if (std::any_of(m_lenses.begin(), m_lenses.end(), [&](const auto &lens) { return lens->covers(e.address); }))
+            continue;
+        DeviceReport r;
+        r.device = e;
+        r.busAddress = e.address;
+        const std::unique_ptr<DeviceLens> lens = makeLens(e);
+        r.lines = lens->stateLines();
+        lens->report(r);
+        out.push_back(std::move(r));
+    }
+    std::sort(out.begin(), out.end(), [](const DeviceReport &a, const DeviceReport &b) { return a.device.address < b.device.address; });
+    return out;
+}
+
+QByteArray DeviceSession::renderStates() const
+{
+    QString out;
+    bool first = true;
+    for (const DeviceReport &r : reports()) {
+        if (!first)
+            out += QLatin1Char('\n');
+        first = false;
+        out += deviceTitle(r.device) + QLatin1Char('\n');
+        out += QStringLiteral("  %1 in %2\n")
+                   .arg(countOf(size_t(r.transactions), "transaction", "transactions"),
+                        countOf(size_t(r.captures), "capture", "captures"));
+        for (const QString &line : r.lines)
+            out += QStringLiteral("  ") + line + QLatin1Char('\n');
+    }
+    if (first)
+        out += QStringLiteral("no device seen and none in the address book\n");
+    return out.toUtf8();
+}
+
+} // namespace zel

@@ -1,0 +1,148 @@
+// SPDX-License-Identifier: MIT
+#include "analysis/devicelens.h"
+
+#include <array>
+
+namespace zel {
+
+namespace {
+
+// DS1307 and DS3231: BCD time and date in registers 0 to 6.
+class ClockLens : public PointerLens {
+public:
+    explicit ClockLens(const DeviceEntry &entry) : PointerLens(entry) { m_registers.fill(-1); }
+
+    QStringList stateLines() const override
+    {
+        QStringList out;
+        QString note;
+        const QString t = time(&note);
+        out << DeviceTexts::tr("time: %1%2").arg(t.isEmpty() ? DeviceTexts::tr("not known") : t,
+                                                note.isEmpty() ? QString() : QStringLiteral(" (") + note + QLatin1Char(')'));
+        out << DeviceTexts::tr("pointer: %1").arg(m_pointer ? registerName(*m_pointer) : DeviceTexts::tr("not known"));
+        for (int reg = 7; reg < registerCount(); ++reg)
+            if (m_registers[size_t(reg)] >= 0)
+                out << QStringLiteral("%1: 0x%2").arg(registerName(reg), hex2(uint8_t(m_registers[size_t(reg)])));
+        return out;
+    }
+
+protected:
+    QString prefix() const override { return DeviceTexts::tr("clock"); }
+    int registerCount() const override { return m_entry.kind == DeviceKind::Ds3231 ? 0x13 : 0x40; }
+
+    QString registerName(int reg) const override
+    {
+        static const char *const time[] = {
+            QT_TRANSLATE_NOOP("DeviceTexts", "seconds"), QT_TRANSLATE_NOOP("DeviceTexts", "minutes"),
+            QT_TRANSLATE_NOOP("DeviceTexts", "hours"),   QT_TRANSLATE_NOOP("DeviceTexts", "day"),
+            QT_TRANSLATE_NOOP("DeviceTexts", "date"),    QT_TRANSLATE_NOOP("DeviceTexts", "month"),
+            QT_TRANSLATE_NOOP("DeviceTexts", "year")};
+        static const char *const ds3231[] = {
+            QT_TRANSLATE_NOOP("DeviceTexts", "alarm 1 seconds"), QT_TRANSLATE_NOOP("DeviceTexts", "alarm 1 minutes"),
+            QT_TRANSLATE_NOOP("DeviceTexts", "alarm 1 hours"),   QT_TRANSLATE_NOOP("DeviceTexts", "alarm 1 day"),
+            QT_TRANSLATE_NOOP("DeviceTexts", "alarm 2 minutes"), QT_TRANSLATE_NOOP("DeviceTexts", "alarm 2 hours"),
+            QT_TRANSLATE_NOOP("DeviceTexts", "alarm 2 day"),     QT_TRANSLATE_NOOP("DeviceTexts", "control"),
+            QT_TRANSLATE_NOOP("DeviceTexts", "status"),          QT_TRANSLATE_NOOP("DeviceTexts", "aging offset"),
+            QT_TRANSLATE_NOOP("DeviceTexts", "temperature MSB"), QT_TRANSLATE_NOOP("DeviceTexts", "temperature LSB")};
+        if (reg < 7)
+            return DeviceTexts::tr(time[reg]);
+        if (m_entry.kind == DeviceKind::Ds3231)
+            return DeviceTexts::tr(ds3231[reg - 7]);
+        if (reg == 7)
+            return DeviceTexts::tr("control");
+        return DeviceTexts::tr("RAM %1").arg(hexAddress(uint8_t(reg)));
+    }
+
+    void describe(DeviceOperation &op, int reg, const std::vector<uint8_t> &data, bool writing) override
+    {
+        if (data.empty()) {
+            op.text = DeviceTexts::tr("clock %1 no byte").arg(writing ? DeviceTexts::tr("write") : DeviceTexts::tr("read"));
+            return;
+        }
+        const int count = registerCount();
+        bool touchesTime = false;
+        QStringList named;
+        for (size_t k = 0; k < data.size(); ++k) {
+            const int r = (reg + int(k)) % count;
+            m_registers[size_t(r)] = data[k];
+            touchesTime = touchesTime || r < 7;
+            named << QStringLiteral("%1 = 0x%2").arg(registerName(r), hex2(data[k]));
+        }
+        m_pointer = (reg + int(data.size())) % count;
+        if (data.size() == 1)
+            op.value = data[0];
+        const bool whole = data.size() >= 7 && reg == 0;
+        QString note;
+        const QString t = touchesTime ? time(&note) : QString();
+        op.time = t;
+        addNote(op, note);
+        if (whole && !t.isEmpty()) {
+            op.text = DeviceTexts::tr("clock %1 %2").arg(writing ? DeviceTexts::tr("set to") : DeviceTexts::tr("reads"), t);
+            if (data.size() > 7)
+                op.text += QStringLiteral(", ") + named.mid(7).join(QStringLiteral(", "));
+        } else {
+            op.text = DeviceTexts::tr("clock %1 %2").arg(writing ? DeviceTexts::tr("write") : DeviceTexts::tr("read"),
+                                                        named.join(QStringLiteral(", ")));
+            if (!t.isEmpty())
+                op.text += DeviceTexts::tr("; time %1").arg(t);
+        }
+        if (m_entry.kind == DeviceKind::Ds3231) {
+            if (m_registers[0x11] >= 0 && m_registers[0x12] >= 0 && reg <= 0x12 && reg + int(data.size()) > 0x11)
+                op.celsius = double(int8_t(m_registers[0x11])) + double(m_registers[0x12] >> 6) * 0.25;
+        }
+    }
+
+private:
+    static int bcd(int v, bool *ok)
+    {
+        if ((v & 0xF) > 9 || (v >> 4) > 9)
+            *ok = false;
+        return (v >> 4) * 10 + (v & 0xF);
+    }
+
+    // The time the registers hold, once all seven are known.
+    QString time(QString *note) const
+    {
+        for (int r = 0; r < 7; ++r)
+            if (m_registers[size_t(r)] < 0)
+                return QString();
+        bool ok = true;
+        const int s = bcd(m_registers[0] & 0x7F, &ok);
+        const int m = bcd(m_registers[1] & 0x7F, &ok);
+        const int hr = m_registers[2];
+        int h = 0;
+        if (hr & 0x40) { // 12-hour mode, bit 5 for PM
+            h = bcd(hr & 0x1F, &ok);
+            if (h < 1 || h > 12)
+                ok = false;
+            h = h % 12 + ((hr & 0x20) ? 12 : 0);
+        } else {
+            h = bcd(hr & 0x3F, &ok);
+        }
+        const int day = bcd(m_registers[4] & 0x3F, &ok);
+        const int month = bcd(m_registers[5] & 0x1F, &ok);
+        int year = 2000 + bcd(m_registers[6], &ok);
+        if (m_entry.kind == DeviceKind::Ds3231 && (m_registers[5] & 0x80))
+            year += 100;
+        const int mdays[] = {31, (year % 4 == 0 && (year % 100 != 0 || year % 400 == 0)) ? 29 : 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+        if (!ok || s > 59 || m > 59 || h > 23 || month < 1 || month > 12 || day < 1 || day > mdays[month - 1]) {
+            *note = DeviceTexts::tr("the time registers hold no valid time");
+            return QString();
+        }
+        if (m_entry.kind == DeviceKind::Ds1307 && (m_registers[0] & 0x80))
+            *note = DeviceTexts::tr("the clock is halted");
+        return QString::asprintf("%04d-%02d-%02dT%02d:%02d:%02d", year, month, day, h, m, s);
+    }
+
+    std::array<int16_t, 0x40> m_registers;
+};
+
+
+} // namespace
+
+std::unique_ptr<DeviceLens> makeClockLens(const DeviceEntry &entry)
+{
+    return std::make_unique<ClockLens>(entry);
+}
+
+} // namespace zel

@@ -1,0 +1,82 @@
+// SPDX-License-Identifier: MIT
+#include "settings/devicebook.h"
+
+#include "analysis/lenstext.h"
+#include "settings/conversationread.h"
+
+#include <QFileInfo>
+
+namespace zel {
+
+// The I/O failure report's words, as readAddressBook() passes them on.
+[[maybe_unused]] const char *const ioErrorWords[] = {
+    QT_TRANSLATE_NOOP("DeviceTexts", "File not found"),      QT_TRANSLATE_NOOP("DeviceTexts", "Invalid filename"),
+    QT_TRANSLATE_NOOP("DeviceTexts", "Too many open files"), QT_TRANSLATE_NOOP("DeviceTexts", "File access denied"),
+    QT_TRANSLATE_NOOP("DeviceTexts", "Read beyond end of file")};
+
+// An address book is a few lines; a megabyte is no address book.
+constexpr qsizetype MaxBookSize = qsizetype(1) << 20;
+
+AddressBook readAddressBook(const QString &path, QString *readError, std::vector<DeviceBookError> *errors)
+{
+    // A FIFO or a device would hold the reader in open() or read() for ever.
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile() && !info.isDir()) {
+        if (readError)
+            *readError = DeviceTexts::tr("not a regular file");
+        return {};
+    }
+    QByteArray bytes;
+    if (const IoError e = readConversation(path, MaxBookSize + 1, bytes)) {
+        // The I/O failure report's fixed words, in the window's language
+        // where it has them.
+        if (readError)
+            *readError = DeviceTexts::tr(e.message().toUtf8().constData());
+        return {};
+    }
+    if (bytes.size() > MaxBookSize) {
+        if (readError)
+            *readError = DeviceTexts::tr("larger than 1 MiB, which no address book is");
+        return {};
+    }
+    return AddressBook::parse(QString::fromUtf8(bytes), errors);
+}
+
+QString devicesPathFor(const QString &executablePath)
+{
+    return executablePath.left(executablePath.lastIndexOf(QLatin1Char('/')) + 1) + QStringLiteral("Devices.ini");
+}
+
+QStringList deviceBookMessages(const QString &path, const std::vector<DeviceBookError> &errors)
+{
+    QStringList out;
+    for (const DeviceBookError &e : errors)
+        out << QStringLiteral("%1 line %2: %3; the line is left out, the others apply.").arg(path).arg(e.line).arg(e.message);
+    return out;
+}
+
+LoadedBook loadAddressBook(const QString &named, bool isNamed, const QString &defaultPath)
+{
+    LoadedBook out;
+    const QString path = isNamed ? named : defaultPath;
+    if (path.isEmpty()) {
+        out.error = QStringLiteral("--devices wants a file name.");
+        return out;
+    }
+    if (!isNamed && !QFileInfo::exists(path))
+        return out;
+    QString error;
+    std::vector<DeviceBookError> errors;
+    out.book = readAddressBook(path, &error, &errors);
+    if (!error.isEmpty()) {
+        if (isNamed)
+            out.error = QStringLiteral("cannot read the address book %1: %2. Give a readable file with --devices.").arg(path, error);
+        else
+            out.warnings << QStringLiteral("cannot read %1: %2; the devices are guessed from their addresses.").arg(path, error);
+        return out;
+    }
+    out.warnings = deviceBookMessages(path, errors);
+    return out;
+}
+
+} // namespace zel
