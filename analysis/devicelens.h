@@ -56,6 +56,8 @@ public:
 
     int transactions() const { return m_transactions; }
     int captures() const { return m_captures; }
+    // The session's capture (from 1) it last took part in.
+    int lastCapture() const { return m_lastCapture; }
     uint8_t firstAddress() const { return m_seen ? m_firstAddress : m_entry.address; }
 
 protected:
@@ -113,7 +115,8 @@ protected:
     std::optional<int> m_pointer;
 };
 
-std::unique_ptr<DeviceLens> makeLens(const DeviceEntry &entry);
+// A mapped device whose map is not in maps is read as plain registers.
+std::unique_ptr<DeviceLens> makeLens(const DeviceEntry &entry, const RegisterMapSet *maps = nullptr);
 
 // Each lens file's maker.
 std::unique_ptr<DeviceLens> makeEepromLens(const DeviceEntry &entry);
@@ -122,5 +125,6 @@ std::unique_ptr<DeviceLens> makeClockLens(const DeviceEntry &entry);
 std::unique_ptr<DeviceLens> makeQuasiPortLens(const DeviceEntry &entry);
 std::unique_ptr<DeviceLens> makeRegisterPortLens(const DeviceEntry &entry);
 std::unique_ptr<DeviceLens> makeRegistersLens(const DeviceEntry &entry);
+std::unique_ptr<DeviceLens> makeMapLens(const DeviceEntry &entry, const RegisterMap &map);
 
 } // namespace zel

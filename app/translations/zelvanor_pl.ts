@@ -479,5 +479,37 @@
         <source>unreadable: no address byte (no Start before these bytes)</source>
         <translation>nieczytelne: brak bajtu adresu (brak Start przed tymi bajtami)</translation>
     </message>
+    <message>
+        <source>(not in the map)</source>
+        <translation>(nie ma go w mapie)</translation>
+    </message>
+    <message>
+        <source>%1 of the %2 pointer bytes</source>
+        <translation>%1 z %2 bajtów wskaźnika</translation>
+    </message>
+    <message>
+        <source>register %1 is not in the %2 map</source>
+        <translation>rejestru %1 nie ma w mapie %2</translation>
+    </message>
+    <message>
+        <source>%1 partial: %2 of its %3 bytes</source>
+        <translation>%1 niepełny: %2 z jego %3 bajtów</translation>
+    </message>
+    <message>
+        <source>%1 is read-only: the write changes nothing</source>
+        <translation>%1 jest tylko do odczytu: zapis niczego nie zmienia</translation>
+    </message>
+    <message>
+        <source>%1 is write-only</source>
+        <translation>%1 jest tylko do zapisu</translation>
+    </message>
+    <message>
+        <source>%1 holds %2; %3 came</source>
+        <translation>%1 ma %2; przyszło %3</translation>
+    </message>
+    <message>
+        <source>%1 write %2</source>
+        <translation>%1: zapis %2</translation>
+    </message>
 </context>
 </TS>
