@@ -126,7 +126,10 @@ private:
                 const size_t n = m_map.autoIncrement ? 1 : data.size() - at;
                 const std::vector<uint8_t> chunk(data.begin() + qsizetype(at), data.begin() + qsizetype(at + n));
                 parts << addressText(address) + QStringLiteral(" = ") + hexBytes(chunk);
-                addNote(op, DeviceTexts::tr("register %1 is not in the %2 map").arg(addressText(address), m_map.kind));
+                if (const MapRegister *inside = m_map.covering(address))
+                    addNote(op, DeviceTexts::tr("%1 is byte %2 of %3").arg(addressText(address)).arg(address - inside->address + 1).arg(inside->name));
+                else
+                    addNote(op, DeviceTexts::tr("register %1 is not in the %2 map").arg(addressText(address), m_map.kind));
                 m_unknown[address] = chunk;
                 at += n;
                 address = (address + uint32_t(n)) & pointerMask();

@@ -511,5 +511,9 @@
         <source>%1 write %2</source>
         <translation>%1: zapis %2</translation>
     </message>
+    <message>
+        <source>%1 is byte %2 of %3</source>
+        <translation>%1 to bajt %2 rejestru %3</translation>
+    </message>
 </context>
 </TS>
