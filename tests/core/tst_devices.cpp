@@ -535,6 +535,20 @@ void tst_Devices::mappedState()
     std::vector<DeviceBookError> errors;
     AddressBook::parse(QStringLiteral("0x31 plain\n"), &errors);
     QCOMPARE(errors.size(), size_t(1));
+
+    // The window's watch: the book read again once the maps are known.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString book = dir.filePath(QStringLiteral("Devices.ini"));
+    test::writeFile(book, "0x31 plain Czujnik\n");
+    DeviceWatch watch(book);
+    QCOMPARE(watch.bookProblems().size(), size_t(1));
+    watch.setMaps(maps, {QStringLiteral("a warning")});
+    QVERIFY(watch.bookProblems().empty());
+    QCOMPARE(watch.session().book().entries().at(0).mapKind, QStringLiteral("plain"));
+    QCOMPARE(watch.mapWarnings(), QStringList{QStringLiteral("a warning")});
+    watch.addCapture(captureOf("S 62 01 01 P"));
+    QCOMPARE(watch.lastMeaning().at(0).text(), QStringLiteral("PLAIN write conf = 0x01 (ON=on)"));
 }
 
 QTEST_GUILESS_MAIN(tst_Devices)
