@@ -56,8 +56,8 @@ public:
 
     int transactions() const { return m_transactions; }
     int captures() const { return m_captures; }
-    // The session's capture (from 1) it last took part in.
-    int lastCapture() const { return m_lastCapture; }
+    // The session's number of the capture being read, or last read.
+    int currentCapture() const { return m_lastCapture; }
     uint8_t firstAddress() const { return m_seen ? m_firstAddress : m_entry.address; }
 
 protected:

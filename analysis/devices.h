@@ -124,6 +124,17 @@ using CaptureMeaning = std::vector<TransactionMeaning>;
 
 class DeviceLens;
 
+// One register of a device whose lens knows its registers by name (a
+// register map), as the devices view lists them.
+struct RegisterState {
+    int address = 0;
+    QString name;
+    int width = 8;                 // bits
+    std::optional<uint32_t> value; // the last value read or written, whole
+    QString meaning;               // its fields and scaled value in words
+    int changedIn = 0;             // the session's capture that last changed it; 0: not seen
+};
+
 // What is known about one device after the captures so far.
 struct DeviceReport {
     DeviceEntry device;
@@ -135,16 +146,10 @@ struct DeviceReport {
     // that the last capture changed or first showed.
     std::vector<int16_t> memory;
     std::vector<uint32_t> changed;
-    // Mapped device: each register seen, in address order.
-    struct MappedRegister {
-        uint32_t address = 0;
-        QString name;
-        int width = 8;
-        uint32_t value = 0;
-        RegisterMeaning meaning;
-        int changedInCapture = 0; // the session's capture (from 1) that last changed it, or first showed it
-    };
-    std::vector<MappedRegister> registers;
+    // A mapped device: its registers in address order, each seen or not;
+    // changedIn equal to lastCapture marks what the last capture changed.
+    std::vector<RegisterState> registers;
+    int lastCapture = 0;
 };
 
 // The devices of a bus followed from one capture to the next: give it the

@@ -81,6 +81,7 @@ std::vector<DeviceReport> DeviceSession::reports() const
         r.busAddress = lens->firstAddress();
         r.transactions = lens->transactions();
         r.captures = lens->captures();
+        r.lastCapture = m_captures;
         r.lines = lens->stateLines();
         lens->report(r);
         out.push_back(std::move(r));

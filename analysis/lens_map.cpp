@@ -30,9 +30,14 @@ public:
 
     void report(DeviceReport &r) const override
     {
-        for (const auto &[address, state] : m_states) {
-            const MapRegister &reg = *m_map.find(address);
-            r.registers.push_back({address, reg.name, reg.width, state.value, registerMeaning(reg, state.value), state.changedIn});
+        for (const MapRegister &reg : m_map.registers) {
+            RegisterState out{int(reg.address), reg.name, reg.width, std::nullopt, QString(), 0};
+            if (const auto it = m_states.find(reg.address); it != m_states.end()) {
+                out.value = it->second.value;
+                out.meaning = registerMeaning(reg, it->second.value).details;
+                out.changedIn = it->second.changedIn;
+            }
+            r.registers.push_back(std::move(out));
         }
     }
 
@@ -156,9 +161,9 @@ private:
                 } else {
                     if (!writing && !reg->readable())
                         addNote(op, DeviceTexts::tr("%1 is write-only").arg(reg->name));
-                    auto [it, fresh] = m_states.try_emplace(reg->address, State{value, lastCapture()});
+                    auto [it, fresh] = m_states.try_emplace(reg->address, State{value, currentCapture()});
                     if (!fresh && it->second.value != value)
-                        it->second = State{value, lastCapture()};
+                        it->second = State{value, currentCapture()};
                 }
             }
             at += n;

@@ -541,8 +541,13 @@ RegisterMeaning registerMeaning(const MapRegister &reg, uint32_t value)
         m.fields.push_back({f.name, v, name});
         parts.append(f.name + u'=' + (name.isEmpty() ? QString::number(v) : name));
     }
-    if (!parts.isEmpty())
-        m.text += QStringLiteral(" (") + parts.join(QStringLiteral(", ")) + u')';
+    if (m.scaled)
+        m.details = m.scaled->text();
+    if (!parts.isEmpty()) {
+        const QString fields = parts.join(QStringLiteral(", "));
+        m.text += QStringLiteral(" (") + fields + u')';
+        m.details = m.details.isEmpty() ? fields : m.details + QStringLiteral(" (") + fields + u')';
+    }
     return m;
 }
 

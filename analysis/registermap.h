@@ -134,6 +134,9 @@ struct RegisterMeaning {
     std::optional<ScaledValue> scaled;
     // "bus voltage = 0x1F40 → 4.000 V (CNVR=0, OVF=0)"
     QString text;
+    // The same without the name and value: "4.000 V (CNVR=0, OVF=0)",
+    // "BRNG=32V, PG=/8"; empty for a register without fields or scale.
+    QString details;
 };
 
 RegisterMeaning registerMeaning(const MapRegister &reg, uint32_t value);

@@ -72,6 +72,70 @@ private:
     std::vector<uint32_t> m_changed;
 };
 
+QString hexText(uint32_t v, int digits)
+{
+    return QStringLiteral("0x") + QStringLiteral("%1").arg(v, digits, 16, QLatin1Char('0')).toUpper();
+}
+
+// A mapped device's registers, one a row: address, name, last value, what
+// it means, and the capture that last changed it; the rows the last capture
+// changed are marked as the memory grid marks its bytes.
+class RegisterModel : public QAbstractTableModel {
+public:
+    RegisterModel(std::vector<zel::RegisterState> registers, int lastCapture, QObject *parent)
+        : QAbstractTableModel(parent), m_registers(std::move(registers)), m_lastCapture(lastCapture)
+    {
+    }
+
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(m_registers.size()); }
+    int columnCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : 5; }
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!index.isValid() || size_t(index.row()) >= m_registers.size())
+            return {};
+        const zel::RegisterState &r = m_registers[size_t(index.row())];
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::ToolTipRole:
+            switch (index.column()) {
+            case 0: return hexText(uint32_t(r.address), 2);
+            case 1: return r.name;
+            case 2:
+                return r.value ? hexText(*r.value, (r.width + 3) / 4) : QStringLiteral("—");
+            case 3: return r.meaning;
+            case 4:
+                return r.changedIn > 0 ? TFormUrzadzenia::tr("pobranie %1").arg(r.changedIn) : QStringLiteral("—");
+            default: return {};
+            }
+        case Qt::BackgroundRole:
+            if (r.changedIn > 0 && r.changedIn == m_lastCapture)
+                return QColor(255, 214, 102);
+            return {};
+        default:
+            return {};
+        }
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (role != Qt::DisplayRole || orientation != Qt::Horizontal)
+            return {};
+        switch (section) {
+        case 0: return TFormUrzadzenia::tr("Adres");
+        case 1: return TFormUrzadzenia::tr("Rejestr");
+        case 2: return TFormUrzadzenia::tr("Wartość");
+        case 3: return TFormUrzadzenia::tr("Znaczenie");
+        case 4: return TFormUrzadzenia::tr("Zmieniony");
+        default: return {};
+        }
+    }
+
+private:
+    std::vector<zel::RegisterState> m_registers;
+    int m_lastCapture = 0;
+};
+
 // At most this many of the address book's wrong lines stand above the
 // tabs: a file of thousands of them must not push the tabs off the screen.
 constexpr int ShownProblems = 3;
@@ -166,6 +230,25 @@ QWidget *devicePage(const zel::DeviceReport &r, const QFont &font)
                 first = uint32_t(known - r.memory.begin());
         }
         grid->scrollTo(grid->model()->index(int(first / 16), 0), QAbstractItemView::PositionAtTop);
+    } else if (!r.registers.empty()) {
+        auto *table = new QTableView(page);
+        table->setObjectName(QStringLiteral("Rejestry"));
+        table->setModel(new RegisterModel(r.registers, r.lastCapture, table));
+        table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        table->setSelectionBehavior(QAbstractItemView::SelectRows);
+        table->setWordWrap(false);
+        table->verticalHeader()->hide();
+        table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 4);
+        table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+        table->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Stretch);
+        layout->addWidget(table, 1);
+        // The first register the last capture changed comes into view.
+        const auto changed = std::find_if(r.registers.begin(), r.registers.end(), [&](const zel::RegisterState &reg) {
+            return reg.changedIn > 0 && reg.changedIn == r.lastCapture;
+        });
+        if (changed != r.registers.end())
+            table->scrollTo(table->model()->index(int(changed - r.registers.begin()), 0));
     } else {
         auto *state = new QPlainTextEdit(page);
         state->setObjectName(QStringLiteral("Stan"));

@@ -520,12 +520,14 @@ void tst_Devices::mappedState()
     QCOMPARE(reports.size(), size_t(1));
     const DeviceReport &r = reports[0];
     QCOMPARE(deviceTitle(r.device), QStringLiteral("0x31 plain"));
+    QCOMPARE(r.lastCapture, 3);
     QCOMPARE(r.registers.size(), size_t(2));
     QCOMPARE(r.registers[0].name, QStringLiteral("temp"));
-    QCOMPARE(r.registers[0].value, 0x1900u);
-    QCOMPARE(r.registers[0].changedInCapture, 1);
-    QCOMPARE(r.registers[1].meaning.text, QStringLiteral("conf = 0x00 (ON=off)"));
-    QCOMPARE(r.registers[1].changedInCapture, 3);
+    QCOMPARE(r.registers[0].value, std::optional<uint32_t>(0x1900));
+    QCOMPARE(r.registers[0].meaning, QStringLiteral("25.0000 °C"));
+    QCOMPARE(r.registers[0].changedIn, 1);
+    QCOMPARE(r.registers[1].meaning, QStringLiteral("ON=off"));
+    QCOMPARE(r.registers[1].changedIn, 3);
     QCOMPARE(r.lines, (QStringList{"pointer: conf", "0x00 temp = 0x1900 → 25.0000 °C", "0x01 conf = 0x00 (ON=off)"}));
 
     // Without its map the device is read as plain registers; a book

@@ -97,9 +97,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         for (const uint32_t a : r.changed)
             if (a >= r.memory.size())
                 fail("a changed byte outside the memory");
-        for (const zel::DeviceReport::MappedRegister &m : r.registers)
-            if (m.changedInCapture < 1 || m.changedInCapture > captures || m.meaning.text.isEmpty())
-                fail("a mapped register changed outside the session, or without its meaning");
+        for (const zel::RegisterState &m : r.registers)
+            if (m.changedIn < 0 || m.changedIn > captures || m.value.has_value() != (m.changedIn > 0))
+                fail("a mapped register changed outside the session, or a value without its capture");
     }
     if (session.renderStates().isEmpty())
         fail("no device state");
