@@ -179,7 +179,15 @@ AddressBook AddressBook::parse(const QString &text, std::vector<DeviceBookError>
         if (map)
             kind = DeviceKind::Mapped;
         if (!kind) {
-            fail(DeviceTexts::tr("unknown kind '%1': use one of %2").arg(m.captured(2), deviceKindNames()));
+            if (maps && !maps->isEmpty()) {
+                QStringList mapped;
+                for (const RegisterMap &rm : maps->maps())
+                    mapped << rm.kind;
+                fail(DeviceTexts::tr("unknown kind '%1': use one of %2, or a register map's kind: %3")
+                         .arg(m.captured(2), deviceKindNames(), mapped.join(QStringLiteral(", "))));
+            } else {
+                fail(DeviceTexts::tr("unknown kind '%1': use one of %2").arg(m.captured(2), deviceKindNames()));
+            }
             continue;
         }
         DeviceEntry e;

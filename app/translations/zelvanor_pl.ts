@@ -515,5 +515,9 @@
         <source>%1 is byte %2 of %3</source>
         <translation>%1 to bajt %2 rejestru %3</translation>
     </message>
+    <message>
+        <source>unknown kind &apos;%1&apos;: use one of %2, or a register map&apos;s kind: %3</source>
+        <translation>nieznany rodzaj &apos;%1&apos;: użyj jednego z: %2, albo rodzaju z mapy rejestrów: %3</translation>
+    </message>
 </context>
 </TS>

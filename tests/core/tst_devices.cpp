@@ -537,6 +537,10 @@ void tst_Devices::mappedState()
     std::vector<DeviceBookError> errors;
     AddressBook::parse(QStringLiteral("0x31 plain\n"), &errors);
     QCOMPARE(errors.size(), size_t(1));
+    errors.clear();
+    AddressBook::parse(QStringLiteral("0x31 plane\n"), &errors, &maps);
+    QCOMPARE(errors.size(), size_t(1));
+    QVERIFY2(errors[0].message.endsWith(QStringLiteral(", or a register map's kind: wide, plain")), qPrintable(errors[0].message));
 
     // The window's watch: the book read again once the maps are known.
     QTemporaryDir dir;
