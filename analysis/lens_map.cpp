@@ -156,11 +156,13 @@ private:
                     op.fields = meaning.fields;
                     op.scaled = meaning.scaled;
                 }
+                // What the chip refused, or bytes read from a register that
+                // cannot be read, teach nothing about its state.
                 if (writing && !reg->writable()) {
                     addNote(op, DeviceTexts::tr("%1 is read-only: the write changes nothing").arg(reg->name));
+                } else if (!writing && !reg->readable()) {
+                    addNote(op, DeviceTexts::tr("%1 is write-only").arg(reg->name));
                 } else {
-                    if (!writing && !reg->readable())
-                        addNote(op, DeviceTexts::tr("%1 is write-only").arg(reg->name));
                     auto [it, fresh] = m_states.try_emplace(reg->address, State{value, currentCapture()});
                     if (!fresh && it->second.value != value)
                         it->second = State{value, currentCapture()};
