@@ -159,8 +159,13 @@ DeviceOperation PointerLens::writeThenRead(const Segment &w, const Segment &r)
     return read(r);
 }
 
-std::unique_ptr<DeviceLens> makeLens(const DeviceEntry &entry)
+std::unique_ptr<DeviceLens> makeLens(const DeviceEntry &entry, const RegisterMapSet *maps)
 {
+    if (entry.kind == DeviceKind::Mapped) {
+        if (const RegisterMap *map = maps ? maps->find(entry.mapKind) : nullptr)
+            return makeMapLens(entry, *map);
+        return makeRegistersLens(entry);
+    }
     if (isEeprom(entry.kind))
         return makeEepromLens(entry);
     switch (entry.kind) {

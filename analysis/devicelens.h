@@ -143,7 +143,8 @@ protected:
     QString m_pointerLost;     // why the pointer is not known, after a cut transfer
 };
 
-std::unique_ptr<DeviceLens> makeLens(const DeviceEntry &entry);
+// A mapped device whose map is not in maps is read as plain registers.
+std::unique_ptr<DeviceLens> makeLens(const DeviceEntry &entry, const RegisterMapSet *maps = nullptr);
 
 // Each lens file's maker.
 std::unique_ptr<DeviceLens> makeEepromLens(const DeviceEntry &entry);
@@ -152,5 +153,6 @@ std::unique_ptr<DeviceLens> makeClockLens(const DeviceEntry &entry);
 std::unique_ptr<DeviceLens> makeQuasiPortLens(const DeviceEntry &entry);
 std::unique_ptr<DeviceLens> makeRegisterPortLens(const DeviceEntry &entry);
 std::unique_ptr<DeviceLens> makeRegistersLens(const DeviceEntry &entry);
+std::unique_ptr<DeviceLens> makeMapLens(const DeviceEntry &entry, const RegisterMap &map);
 
 } // namespace zel

@@ -36,6 +36,11 @@ QString deviceKindName(DeviceKind kind)
     return QString();
 }
 
+QString deviceKindName(const DeviceEntry &entry)
+{
+    return entry.kind == DeviceKind::Mapped ? entry.mapKind : deviceKindName(entry.kind);
+}
+
 std::optional<DeviceKind> deviceKindFromName(QStringView name)
 {
     for (const KindInfo &k : Kinds)
@@ -126,7 +131,7 @@ DeviceEntry AddressBook::lookup(uint8_t address) const
     return guess(address);
 }
 
-AddressBook AddressBook::parse(const QString &text, std::vector<DeviceBookError> *errors)
+AddressBook AddressBook::parse(const QString &text, std::vector<DeviceBookError> *errors, const RegisterMapSet *maps)
 {
     AddressBook book;
     struct Taker {
@@ -175,15 +180,28 @@ AddressBook AddressBook::parse(const QString &text, std::vector<DeviceBookError>
                                                 : QString()));
             continue;
         }
-        const std::optional<DeviceKind> kind = deviceKindFromName(m.captured(2));
+        std::optional<DeviceKind> kind = deviceKindFromName(m.captured(2));
+        const RegisterMap *map = kind || !maps ? nullptr : maps->find(m.captured(2));
+        if (map)
+            kind = DeviceKind::Mapped;
         if (!kind) {
-            fail(DeviceTexts::tr("unknown kind '%1': use one of %2").arg(m.captured(2), deviceKindNames()));
+            if (maps && !maps->isEmpty()) {
+                QStringList mapped;
+                for (const RegisterMap &rm : maps->maps())
+                    mapped << rm.kind;
+                fail(DeviceTexts::tr("unknown kind '%1': use one of %2, or a register map's kind: %3")
+                         .arg(m.captured(2), deviceKindNames(), mapped.join(QStringLiteral(", "))));
+            } else {
+                fail(DeviceTexts::tr("unknown kind '%1': use one of %2").arg(m.captured(2), deviceKindNames()));
+            }
             continue;
         }
         DeviceEntry e;
         const int span = addressSpan(*kind);
         e.address = uint8_t(address & ~uint(span - 1));
         e.kind = *kind;
+        if (map)
+            e.mapKind = map->kind;
         e.name = m.captured(3).trimmed();
         e.guessed = false;
         // The lines as written, and the blocks they were widened to: the
@@ -228,7 +246,7 @@ QString deviceTitle(const DeviceEntry &e)
     QString out = hexAddress(e.address);
     if (addressSpan(e.kind) > 1)
         out += QStringLiteral("-") + hexAddress(uint8_t(e.address + addressSpan(e.kind) - 1));
-    out += QLatin1Char(' ') + deviceKindName(e.kind);
+    out += QLatin1Char(' ') + deviceKindName(e);
     if (!e.name.isEmpty())
         out += QLatin1Char(' ') + e.name;
     if (e.guessed)

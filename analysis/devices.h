@@ -2,6 +2,7 @@
 #pragma once
 
 #include "analysis/dump.h"
+#include "analysis/registermap.h"
 #include "analysis/transactions.h"
 
 #include <QByteArray>
@@ -26,10 +27,14 @@ enum class DeviceKind : uint8_t {
     Ds1307, Ds3231,
     Pcf8574, Pcf8574a, Tca6408, Pca9554,
     Registers,
+    Mapped, // a chip described by a register map; DeviceEntry::mapKind names it
 };
 
 // The kind's name as Devices.ini and the outputs spell it ("24c02", "lm75").
 QString deviceKindName(DeviceKind kind);
+struct DeviceEntry;
+// The entry's kind as written: a map's kind name for a mapped device.
+QString deviceKindName(const DeviceEntry &entry);
 std::optional<DeviceKind> deviceKindFromName(QStringView name);
 // Every name deviceKindFromName() takes, for messages.
 QString deviceKindNames();
@@ -45,6 +50,7 @@ struct DeviceEntry {
     DeviceKind kind = DeviceKind::Registers;
     QString name;        // the user's name, or empty
     bool guessed = true; // from the usual addresses, not from Devices.ini
+    QString mapKind;     // Mapped: the register map's kind ("ina219")
     bool operator==(const DeviceEntry &) const = default;
 };
 
@@ -63,7 +69,9 @@ public:
     // Reads Devices.ini's text: one device a line, "ADDRESS KIND [NAME]",
     // '#' starting a comment. A wrong line is left out and reported; the
     // others still apply.
-    static AddressBook parse(const QString &text, std::vector<DeviceBookError> *errors = nullptr);
+    // A kind that is no built-in one is looked up among the maps.
+    static AddressBook parse(const QString &text, std::vector<DeviceBookError> *errors = nullptr,
+                             const RegisterMapSet *maps = nullptr);
 
     // The device at this 7-bit address: the file's entry, or a guess.
     DeviceEntry lookup(uint8_t address) const;
@@ -96,6 +104,8 @@ struct DeviceOperation {
     std::optional<uint8_t> pins;
     QString text;                          // the meaning in words
     QString note;                          // what the user should know (a reason for Unreadable)
+    std::vector<FieldMeaning> fields;      // mapped register: its fields as the map names them
+    std::optional<ScaledValue> scaled;     // mapped register: its value in the map's unit
 };
 
 const char *operationName(DeviceOperation::Kind kind);
@@ -160,6 +170,10 @@ public:
     // A new book: devices whose kind stays keep their state, the others
     // start again.
     void setBook(AddressBook book);
+    // The register maps that mapped devices are read with; their lenses
+    // start again.
+    void setMaps(RegisterMapSet maps);
+    const RegisterMapSet &maps() const { return *m_maps; }
 
     CaptureMeaning addCapture(std::span<const uint8_t, dump::Size> bytes);
     CaptureMeaning addTransactions(const std::vector<Transaction> &transactions);
@@ -174,6 +188,7 @@ private:
     DeviceLens &lensFor(uint8_t address);
 
     AddressBook m_book;
+    std::shared_ptr<const RegisterMapSet> m_maps = std::make_shared<RegisterMapSet>();
     std::vector<std::unique_ptr<DeviceLens>> m_lenses;
     int m_captures = 0;
 };

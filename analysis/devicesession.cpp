@@ -18,11 +18,17 @@ void DeviceSession::setBook(AddressBook book)
     m_book = std::move(book);
     std::erase_if(m_lenses, [this](const std::unique_ptr<DeviceLens> &lens) {
         const DeviceEntry now = m_book.lookup(lens->entry().address);
-        if (now.kind != lens->entry().kind || now.address != lens->entry().address)
+        if (now.kind != lens->entry().kind || now.mapKind != lens->entry().mapKind || now.address != lens->entry().address)
             return true;
         lens->setEntry(now);
         return false;
     });
+}
+
+void DeviceSession::setMaps(RegisterMapSet maps)
+{
+    m_maps = std::make_shared<const RegisterMapSet>(std::move(maps));
+    std::erase_if(m_lenses, [](const std::unique_ptr<DeviceLens> &lens) { return lens->entry().kind == DeviceKind::Mapped; });
 }
 
 DeviceLens &DeviceSession::lensFor(uint8_t address)
@@ -31,7 +37,7 @@ DeviceLens &DeviceSession::lensFor(uint8_t address)
         if (lens->covers(address))
             return *lens;
     DeviceEntry entry = m_book.lookup(address);
-    m_lenses.push_back(makeLens(entry));
+    m_lenses.push_back(makeLens(entry, m_maps.get()));
     return *m_lenses.back();
 }
 
@@ -90,7 +96,7 @@ std::vector<DeviceReport> DeviceSession::reports() const
         DeviceReport r;
         r.device = e;
         r.busAddress = e.address;
-        const std::unique_ptr<DeviceLens> lens = makeLens(e);
+        const std::unique_ptr<DeviceLens> lens = makeLens(e, m_maps.get());
         r.lines = lens->stateLines();
         lens->report(r);
         out.push_back(std::move(r));

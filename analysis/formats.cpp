@@ -107,6 +107,30 @@ void appendOperationJson(QByteArray &out, const DeviceOperation &op, DeviceKind 
     }
     if (op.value)
         out += ", \"value\": " + QByteArray::number(*op.value);
+    // A mapped register's name, fields and scaled value, as its map gives them.
+    if (kind == DeviceKind::Mapped && !op.registerName.isEmpty()) {
+        out += ", \"registerName\": ";
+        appendJsonString(out, op.registerName);
+    }
+    if (!op.fields.empty()) {
+        out += ", \"fields\": {";
+        for (size_t k = 0; k < op.fields.size(); ++k) {
+            if (k > 0)
+                out += ", ";
+            appendJsonString(out, op.fields[k].name);
+            out += ": ";
+            if (op.fields[k].valueName.isEmpty())
+                out += QByteArray::number(op.fields[k].value);
+            else
+                appendJsonString(out, op.fields[k].valueName);
+        }
+        out += '}';
+    }
+    if (op.scaled) {
+        out += ", \"scaled\": {\"value\": " + ScaledValue{op.scaled->value, {}, op.scaled->digits}.text().toLatin1() + ", \"unit\": ";
+        appendJsonString(out, op.scaled->unit);
+        out += '}';
+    }
     if (op.celsius) {
         out += ", \"celsius\": ";
         appendJsonNumber(out, *op.celsius);
@@ -149,7 +173,7 @@ void appendDeviceJson(QByteArray &out, const CaptureMeaning *meaning, size_t ind
     }
     out += "{\"name\": ";
     appendJsonString(out, m.device.name);
-    out += ", \"kind\": \"" + deviceKindName(m.device.kind).toLatin1() + "\", \"address\": "
+    out += ", \"kind\": \"" + deviceKindName(m.device).toUtf8() + "\", \"address\": "
         + QByteArray::number(m.device.address) + ", \"guessed\": " + (m.device.guessed ? "true" : "false")
         + ", \"operations\": [";
     for (size_t k = 0; k < m.operations.size(); ++k) {

@@ -10,6 +10,7 @@
 #include "settings/conversationread.h"
 #include "settings/devicebook.h"
 #include "settings/devicewatch.h"
+#include "settings/mapfiles.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -101,6 +102,9 @@ CaptureMenu::CaptureMenu(TForm1 &form, QPlainTextEdit *eventList, std::function<
     connect(&form.Acquisition, &Acquisition::captureEnded, this, &CaptureMenu::captureChanged);
     // Devices.ini beside Config.ini, read now and whenever it changes.
     m_devices = new DeviceWatch(devicesPathFor(m_form.ConfigPath), this);
+    // The register maps: the shipped ones and devices/ beside Devices.ini.
+    LoadedMaps maps = loadRegisterMaps(defaultMapFolders(m_form.ConfigPath));
+    m_devices->setMaps(std::move(maps.maps), std::move(maps.warnings));
     m_watch = new CaptureWatch(form, *this);
 }
 

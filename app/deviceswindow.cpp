@@ -185,8 +185,8 @@ QString problemLine(const zel::DeviceBookError &e)
 
 QString kindText(const zel::DeviceEntry &e)
 {
-    return e.guessed ? TFormUrzadzenia::tr("%1 (zgadnięty z adresu)").arg(zel::deviceKindName(e.kind))
-                     : TFormUrzadzenia::tr("%1 (z Devices.ini)").arg(zel::deviceKindName(e.kind));
+    return e.guessed ? TFormUrzadzenia::tr("%1 (zgadnięty z adresu)").arg(zel::deviceKindName(e))
+                     : TFormUrzadzenia::tr("%1 (z Devices.ini)").arg(zel::deviceKindName(e));
 }
 
 QWidget *devicePage(const zel::DeviceReport &r, const QFont &font)
@@ -202,7 +202,7 @@ QWidget *devicePage(const zel::DeviceReport &r, const QFont &font)
         about->setToolTip(broken(name));
     about->setText(QStringLiteral("Nazwa: %1\nRodzaj: %2\nAdres: %3\nTransakcje: %4 w %5 %6")
                        .arg(name.isEmpty() ? QStringLiteral("—") : cut(name, ShownChars), kindText(r.device),
-                            zel::deviceTitle(zel::DeviceEntry{r.device.address, r.device.kind, {}, false}).section(u' ', 0, 0))
+                            zel::deviceTitle(zel::DeviceEntry{r.device.address, r.device.kind, {}, false, r.device.mapKind}).section(u' ', 0, 0))
                        .arg(r.transactions)
                        .arg(captures)
                        .arg(captures == 1 ? QStringLiteral("pobraniu") : QStringLiteral("pobraniach")));
@@ -371,7 +371,7 @@ void TFormUrzadzenia::refresh()
     int front = -1, firstSeen = -1, firstEeprom = -1;
     for (const zel::DeviceReport &r : reports) {
         const QString name = visible(r.device.name);
-        QString title = zel::deviceTitle(zel::DeviceEntry{r.device.address, r.device.kind, cut(name, ShownChars), false});
+        QString title = zel::deviceTitle(zel::DeviceEntry{r.device.address, r.device.kind, cut(name, ShownChars), false, r.device.mapKind});
         if (r.device.guessed)
             title += QStringLiteral(" ?");
         // A page is built when its tab comes to the front: a capture

@@ -17,7 +17,8 @@ namespace zel {
 // An address book is a few lines; a megabyte is no address book.
 constexpr qsizetype MaxBookSize = qsizetype(1) << 20;
 
-AddressBook readAddressBook(const QString &path, QString *readError, std::vector<DeviceBookError> *errors)
+AddressBook readAddressBook(const QString &path, QString *readError, std::vector<DeviceBookError> *errors,
+                            const RegisterMapSet *maps)
 {
     // A FIFO or a device would hold the reader in open() or read() for ever.
     const QFileInfo info(path);
@@ -39,7 +40,7 @@ AddressBook readAddressBook(const QString &path, QString *readError, std::vector
             *readError = DeviceTexts::tr("larger than 1 MiB, which no address book is");
         return {};
     }
-    return AddressBook::parse(QString::fromUtf8(bytes), errors);
+    return AddressBook::parse(QString::fromUtf8(bytes), errors, maps);
 }
 
 QString devicesPathFor(const QString &executablePath)
@@ -56,7 +57,7 @@ QStringList deviceBookMessages(const QString &path, const std::vector<DeviceBook
     return out;
 }
 
-LoadedBook loadAddressBook(const QString &named, bool isNamed, const QString &defaultPath)
+LoadedBook loadAddressBook(const QString &named, bool isNamed, const QString &defaultPath, const RegisterMapSet *maps)
 {
     LoadedBook out;
     const QString path = isNamed ? named : defaultPath;
@@ -68,7 +69,7 @@ LoadedBook loadAddressBook(const QString &named, bool isNamed, const QString &de
         return out;
     QString error;
     std::vector<DeviceBookError> errors;
-    out.book = readAddressBook(path, &error, &errors);
+    out.book = readAddressBook(path, &error, &errors, maps);
     if (!error.isEmpty()) {
         if (isNamed)
             out.error = QStringLiteral("cannot read the address book %1: %2. Give a readable file with --devices.").arg(path, error);

@@ -15,7 +15,8 @@ namespace zel {
 // Reads the address book from a file through the tool's careful reading
 // path. A file that cannot be read gives an empty book and *readError;
 // wrong lines are in *errors and the rest applies.
-AddressBook readAddressBook(const QString &path, QString *readError, std::vector<DeviceBookError> *errors);
+AddressBook readAddressBook(const QString &path, QString *readError, std::vector<DeviceBookError> *errors,
+                            const RegisterMapSet *maps = nullptr);
 // Devices.ini beside Config.ini (the executable's folder).
 QString devicesPathFor(const QString &executablePath);
 // "Devices.ini line 3: ..." for each wrong line.
@@ -29,6 +30,7 @@ struct LoadedBook {
     QStringList warnings;
     QString error;
 };
-LoadedBook loadAddressBook(const QString &named, bool isNamed, const QString &defaultPath);
+LoadedBook loadAddressBook(const QString &named, bool isNamed, const QString &defaultPath,
+                           const RegisterMapSet *maps = nullptr);
 
 } // namespace zel

@@ -42,7 +42,7 @@ void DeviceWatch::readBook()
     // Watched before it is read, so that a change during the reading is
     // seen too.
     watch(present);
-    AddressBook book = present ? readAddressBook(m_path, &error, &problems) : AddressBook();
+    AddressBook book = present ? readAddressBook(m_path, &error, &problems, &m_maps) : AddressBook();
     const bool same = present == m_present && error == m_error && book == m_session.book()
         && problems.size() == m_problems.size()
         && std::equal(problems.begin(), problems.end(), m_problems.begin(), [](const auto &a, const auto &b) {
@@ -56,6 +56,14 @@ void DeviceWatch::readBook()
     m_session.setBook(std::move(book));
     ++m_bookVersion;
     Q_EMIT changed();
+}
+
+void DeviceWatch::setMaps(RegisterMapSet maps, QStringList warnings)
+{
+    m_maps = std::move(maps);
+    m_mapWarnings = std::move(warnings);
+    m_session.setMaps(m_maps);
+    readBook();
 }
 
 void DeviceWatch::addCapture(std::span<const uint8_t, dump::Size> bytes)

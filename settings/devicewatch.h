@@ -36,6 +36,10 @@ public:
     void addCapture(std::span<const uint8_t, dump::Size> bytes);
     // Reads the file now; changed() follows when anything differs.
     void readBook();
+    // The register maps that Devices.ini may name and the mapped devices are
+    // read with, and what loading them reported; the book is read again.
+    void setMaps(RegisterMapSet maps, QStringList warnings = {});
+    const QStringList &mapWarnings() const { return m_mapWarnings; }
 
 Q_SIGNALS:
     // After a capture, or when the address book changed.
@@ -50,6 +54,8 @@ private:
     std::vector<DeviceBookError> m_problems;
     qint64 m_bookVersion = 0;
     DeviceSession m_session;
+    RegisterMapSet m_maps;
+    QStringList m_mapWarnings;
     CaptureMeaning m_meaning;
     QFileSystemWatcher m_watcher;
     QTimer m_settle; // one reading for a burst of changes to the folder

@@ -19,6 +19,7 @@
 #include "link/portlink.h"
 #include "settings/conversationfile.h"
 #include "settings/devicebook.h"
+#include "settings/mapfiles.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -61,7 +62,9 @@ constexpr char Description[] =
     "devices are followed from one capture of the run to the next. Which kind\n"
     "of device is at an address comes from --devices FILE, or else Devices.ini\n"
     "beside this program (beside Config.ini) when it exists, or else a guess\n"
-    "from the usual addresses; see zelvanor-decode --help for the file.\n"
+    "from the usual addresses; see zelvanor-decode --help for the file. Chips\n"
+    "described by register maps (the shipped ones, devices/ beside this\n"
+    "program and each --maps DIR) are read with their maps.\n"
     "\n"
     "--output FILE saves each capture's raw bytes as the window's diskette does:\n"
     "the file is replaced only once it is written whole, and only a regular file\n"
@@ -217,6 +220,7 @@ struct Settings {
     qint64 repeat = 1; // 0: until interrupted
     int intervalMs = 0;
     AddressBook devices;
+    RegisterMapSet maps;
     std::vector<CaptureCondition> until; // any one ends the run
     qint64 keep = 0;                     // numbered files kept on disk; 0: all
 };
@@ -248,6 +252,7 @@ public:
         : m_link(link), m_device(std::move(device)), m_settings(settings), m_acquisition(link), m_kept(settings.keep),
           m_devices(settings.devices)
     {
+        m_devices.setMaps(settings.maps);
         m_pause.setSingleShot(true);
         m_pause.setTimerType(Qt::PreciseTimer);
         QObject::connect(&m_pause, &QTimer::timeout, &m_acquisition, [this] { beginCapture(); });
@@ -556,8 +561,11 @@ int main(int argc, char *argv[])
     const QCommandLineOption devicesOption(QStringLiteral("devices"),
         QStringLiteral("The address book: which device is at which address (default: Devices.ini beside this program, if present)."),
         QStringLiteral("file"));
+    const QCommandLineOption mapsOption(QStringLiteral("maps"),
+        QStringLiteral("A folder of register maps (*.map) to read as well; may be given more than once."),
+        QStringLiteral("dir"));
     parser.addOptions({portOption, startOption, outputOption, formatOption, busRateOption, repeatOption,
-                       intervalOption, listOption, devicesOption});
+                       intervalOption, listOption, devicesOption, mapsOption});
     const WatchOptions watchOptions;
     parser.addOptions({watchOptions.address, watchOptions.direction, watchOptions.problems, watchOptions.until,
                        watchOptions.keep});
@@ -568,7 +576,7 @@ int main(int argc, char *argv[])
             return usageError(unknownOptionText(unknown.first(),
                                                 {helpOption, versionOption, portOption, startOption, outputOption,
                                                  formatOption, busRateOption, repeatOption, intervalOption, listOption,
-                                                 devicesOption, watchOptions.address, watchOptions.direction,
+                                                 devicesOption, mapsOption, watchOptions.address, watchOptions.direction,
                                                  watchOptions.problems, watchOptions.until, watchOptions.keep}));
         }
         return usageError(parser.errorText());
@@ -643,8 +651,17 @@ int main(int argc, char *argv[])
         }
     }
     {
+        LoadedMaps maps = loadRegisterMaps(defaultMapFolders(QCoreApplication::applicationFilePath()),
+                                           parser.values(mapsOption));
+        for (const QString &warning : maps.warnings)
+            complain(warning);
+        if (!maps.error.isEmpty())
+            return usageError(maps.error);
+        settings.maps = std::move(maps.maps);
+    }
+    {
         LoadedBook loaded = loadAddressBook(parser.value(devicesOption), parser.isSet(devicesOption),
-                                            devicesPathFor(QCoreApplication::applicationFilePath()));
+                                            devicesPathFor(QCoreApplication::applicationFilePath()), &settings.maps);
         for (const QString &warning : loaded.warnings)
             complain(warning);
         if (!loaded.error.isEmpty())

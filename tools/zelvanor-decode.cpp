@@ -12,6 +12,7 @@
 #include "app/clitext.h"
 #include "link/acquisition.h"
 #include "settings/devicebook.h"
+#include "settings/mapfiles.h"
 #include "tools/toolio.h"
 
 #include <QByteArray>
@@ -73,8 +74,15 @@ constexpr char Description[] =
     "  0x50 24c32 Pamięć konfiguracji\n"
     "  0x48 lm75 Czujnik zasilacza\n"
     "Kinds: 24c01 to 24c512, lm75, ds1307, ds3231, pcf8574, pcf8574a, tca6408,\n"
-    "pca9554, registers. A wrong line is reported on standard error with its\n"
-    "number and left out; the other lines apply.\n"
+    "pca9554, registers, or the kind of a register map. A wrong line is\n"
+    "reported on standard error with its number and left out; the other lines\n"
+    "apply.\n"
+    "\n"
+    "Register maps: a chip's registers, fields and scaled values as a small\n"
+    "text file (ina219.map), read from the shipped maps, from devices/ beside\n"
+    "this program (which replace shipped ones of the same kind) and from each\n"
+    "--maps DIR. A wrong line of a map is reported on standard error with its\n"
+    "file and line, and the rest of the map applies.\n"
     "\n"
     "--address, --direction and --problems keep only the matching transactions\n"
     "in transactions, csv and json: the lines, rows and objects of those. An\n"
@@ -84,8 +92,8 @@ constexpr char Description[] =
 constexpr char ExitStatus[] =
     "\n"
     "Exit status: 0 for \"CRC Ok\", 1 for \"CRC Error\" (in any of the files),\n"
-    "2 when a file or the --devices file cannot be read, the output cannot be\n"
-    "written or the arguments are wrong.\n";
+    "2 when a file, the --devices file or a --maps folder cannot be read, the\n"
+    "output cannot be written or the arguments are wrong.\n";
 
 // "zelvanor-decode: <text>" on standard error, names from files made
 // harmless to the terminal.
@@ -156,14 +164,14 @@ QString takeFilter(const QCommandLineParser &parser, const QCommandLineOption &a
 
 // The address book, with its warnings on standard error; nothing, after a
 // message, when the file named by --devices cannot be read.
-std::optional<zel::AddressBook> readDeviceBook(const QString &named, bool isNamed)
+std::optional<zel::AddressBook> readDeviceBook(const QString &named, bool isNamed, const zel::RegisterMapSet *maps)
 {
     if (const QString problem = isNamed ? zel::unreadableFileText(named) : QString(); !problem.isEmpty()) {
         fail(QStringLiteral("cannot read the address book %1: %2. Give a readable file with --devices.").arg(named, problem));
         return std::nullopt;
     }
     zel::LoadedBook loaded =
-        zel::loadAddressBook(named, isNamed, zel::devicesPathFor(QCoreApplication::applicationFilePath()));
+        zel::loadAddressBook(named, isNamed, zel::devicesPathFor(QCoreApplication::applicationFilePath()), maps);
     for (const QString &warning : loaded.warnings)
         say(warning);
     if (!loaded.error.isEmpty()) {
@@ -203,6 +211,9 @@ int main(int argc, char **argv)
     const QCommandLineOption devices(QStringLiteral("devices"),
                                      QStringLiteral("The address book: which device is at which address (default: Devices.ini beside this program, if present)."),
                                      QStringLiteral("file"));
+    const QCommandLineOption maps(QStringLiteral("maps"),
+                                  QStringLiteral("A folder of register maps (*.map) to read as well; may be given more than once."),
+                                  QStringLiteral("dir"));
     const QCommandLineOption address(QStringLiteral("address"),
                                      QStringLiteral("transactions, csv, json: only transactions with one of these 7-bit addresses (0x50,0x68)."),
                                      QStringLiteral("list"));
@@ -213,14 +224,14 @@ int main(int argc, char **argv)
                                       QStringLiteral("transactions, csv, json: only transactions with a problem (no Start, no Stop, no device answered, a Nack on a written byte or a read byte other than the last, Buffer Full)."));
     QCommandLineParser parser;
     parser.setApplicationDescription(QString::fromUtf8(Description));
-    parser.addOptions({help, version, format, listing, all, busRate, address, direction, problems, devices});
+    parser.addOptions({help, version, format, listing, all, busRate, address, direction, problems, devices, maps});
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The conversation file, or - for standard input; several for devices, transactions or json."));
 
     if (!parser.parse(arguments)) {
         const QStringList unknown = parser.unknownOptionNames();
         if (!unknown.isEmpty())
             return failArguments(zel::unknownOptionText(
-                unknown.first(), {help, version, format, listing, all, busRate, address, direction, problems, devices}));
+                unknown.first(), {help, version, format, listing, all, busRate, address, direction, problems, devices, maps}));
         return failArguments(parser.errorText());
     }
     if (parser.isSet(help)) {
@@ -278,13 +289,22 @@ int main(int argc, char **argv)
     // --problems in csv asks the devices too: an EEPROM busy writing is no problem.
     if (*chosen == zel::OutputFormat::Transactions || *chosen == zel::OutputFormat::Json
         || (*chosen == zel::OutputFormat::Csv && parser.isSet(problems))) {
+        zel::LoadedMaps loaded = zel::loadRegisterMaps(zel::defaultMapFolders(QCoreApplication::applicationFilePath()),
+                                                       parser.values(maps));
+        for (const QString &warning : loaded.warnings)
+            say(warning);
+        if (!loaded.error.isEmpty())
+            return fail(loaded.error);
         std::optional<zel::AddressBook> book = readDeviceBook(parser.isSet(devices) ? parser.value(devices) : QString(),
-                                                              parser.isSet(devices));
+                                                              parser.isSet(devices), &loaded.maps);
         if (!book)
             return 2;
         deviceSession.emplace(std::move(*book));
+        deviceSession->setMaps(std::move(loaded.maps));
     } else if (parser.isSet(devices)) {
         return fail(QStringLiteral("--devices goes with --format transactions, json or devices only."));
+    } else if (parser.isSet(maps)) {
+        return fail(QStringLiteral("--maps goes with --format transactions, json or devices only."));
     }
 
     // One file keeps json's indented object; several make JSON Lines.

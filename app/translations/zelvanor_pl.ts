@@ -493,11 +493,11 @@
     </message>
     <message>
         <source>&apos;%1&apos;%2 and line %3, &apos;%4&apos;%5, both take address %6</source>
-        <translation>'%1'%2 i wiersz %3, '%4'%5, oba zajmują adres %6</translation>
+        <translation>&apos;%1&apos;%2 i wiersz %3, &apos;%4&apos;%5, oba zajmują adres %6</translation>
     </message>
     <message>
         <source>&apos;%1&apos; takes %2 to %3, the block of %4 addresses a %5 answers at</source>
-        <translation>'%1' zajmuje adresy %2 do %3, blok %4 adresów, na których odpowiada %5</translation>
+        <translation>&apos;%1&apos; zajmuje adresy %2 do %3, blok %4 adresów, na których odpowiada %5</translation>
     </message>
     <message>
         <source>temperature: %1</source>
@@ -562,6 +562,46 @@
     <message>
         <source>port write to the read-only input register: %1</source>
         <translation>port: zapis do rejestru wejść, który jest tylko do odczytu: %1</translation>
+    </message>
+    <message>
+        <source>(not in the map)</source>
+        <translation>(nie ma go w mapie)</translation>
+    </message>
+    <message>
+        <source>%1 of the %2 pointer bytes</source>
+        <translation>%1 z %2 bajtów wskaźnika</translation>
+    </message>
+    <message>
+        <source>register %1 is not in the %2 map</source>
+        <translation>rejestru %1 nie ma w mapie %2</translation>
+    </message>
+    <message>
+        <source>%1 partial: %2 of its %3 bytes</source>
+        <translation>%1 niepełny: %2 z jego %3 bajtów</translation>
+    </message>
+    <message>
+        <source>%1 is read-only: the write changes nothing</source>
+        <translation>%1 jest tylko do odczytu: zapis niczego nie zmienia</translation>
+    </message>
+    <message>
+        <source>%1 is write-only</source>
+        <translation>%1 jest tylko do zapisu</translation>
+    </message>
+    <message>
+        <source>%1 holds %2; %3 came</source>
+        <translation>%1 ma %2; przyszło %3</translation>
+    </message>
+    <message>
+        <source>%1 write %2</source>
+        <translation>%1: zapis %2</translation>
+    </message>
+    <message>
+        <source>%1 is byte %2 of %3</source>
+        <translation>%1 to bajt %2 rejestru %3</translation>
+    </message>
+    <message>
+        <source>unknown kind &apos;%1&apos;: use one of %2, or a register map&apos;s kind: %3</source>
+        <translation>nieznany rodzaj &apos;%1&apos;: użyj jednego z: %2, albo rodzaju z mapy rejestrów: %3</translation>
     </message>
     <message>
         <source>the port ignores it</source>

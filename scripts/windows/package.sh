@@ -4,8 +4,8 @@
 # (WIN_BUILD_DIR, default build-win): the four programs, the Qt and MinGW
 # DLLs they load and nothing else, the windows platform and style plugins,
 # Qt's own Polish texts for its dialogs, a Config.ini holding 1, an example
-# Devices.ini (all comments), the simulated board's scenarios and a short
-# README.txt. Unzipped anywhere, zelvanor.exe starts as it is. Builds first
+# Devices.ini (all comments), the shipped register maps (devices/), the
+# simulated board's scenarios and a short README.txt. Unzipped anywhere, zelvanor.exe starts as it is. Builds first
 # when the build has not been made (scripts/windows/build.sh).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -20,7 +20,7 @@ name=zelvanor-$version-windows-x64
 stage=$(mktemp -d "${TMPDIR:-/tmp}/zelvanor-package.XXXXXX")
 trap 'rm -rf -- "$stage"' EXIT
 dest=$stage/$name
-mkdir -p "$dest/platforms" "$dest/styles" "$dest/translations" "$dest/scenarios"
+mkdir -p "$dest/platforms" "$dest/styles" "$dest/translations" "$dest/scenarios" "$dest/devices"
 
 programs=(zelvanor zelvanor-capture zelvanor-decode zelvanor-sim)
 for p in "${programs[@]}"; do
@@ -62,6 +62,8 @@ cp "$(qtpaths6 --query QT_INSTALL_TRANSLATIONS 2>/dev/null || echo /usr/share/qt
 printf '1\r\n' >"$dest/Config.ini"
 sed 's/$/\r/' "$root/scripts/windows/Devices.ini" >"$dest/Devices.ini"
 cp "$root"/sim/scenarios/*.txt "$dest/scenarios/"
+# Beside Devices.ini, where the tool looks for maps; the user's own go there too.
+cp "$root"/devices/*.map "$dest/devices/"
 sed 's/$/\r/' "$root/scripts/windows/README.txt" >"$dest/README.txt"
 
 zip=$build/$name.zip

@@ -864,6 +864,9 @@ void tst_CaptureTool::badArguments_data()
         << "cannot read the address book /none-Devices.ini: file not found. Give a readable file with --devices.";
     QTest::newRow("address book that is a folder")
         << QStringList{"--devices", "/"} << "cannot read the address book /: it is a folder. Give a readable file with --devices.";
+    QTest::newRow("map folder missing")
+        << QStringList{"--maps", "/none-maps"}
+        << "cannot read the map folder /none-maps: no such folder. Give a folder of *.map files with --maps.";
     QTest::newRow("0x twice") << QStringList{"--until", "address=0x0x23"}
                               << "--until: 'address=0x0x23' names no 7-bit address: give address=0x00 to address=0x7F.";
     QTest::newRow("sign after 0x") << QStringList{"--format", "csv", "--address", "0x+24"}

@@ -97,6 +97,7 @@ private Q_SLOTS:
     void severalFiles_data();
     void severalFiles();
     void jsonSession();
+    void registerMaps();
     void help();
     void conventions_data();
     void conventions();
@@ -521,6 +522,71 @@ void tst_DecodeTool::jsonSession()
     QCOMPARE(alone.exitCode, 0);
     QVERIFY2(alone.out.startsWith("{\n  \"programCounter\": 123,\n"), alone.out.left(80).constData());
     QVERIFY(!read(alone.out).contains(QStringLiteral("memoryAddress")));
+}
+
+// Devices.ini names a map's kind like a built-in one; the shipped INA219 map
+// and a user's folder given with --maps, whose wrong line is a warning.
+void tst_DecodeTool::registerMaps()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString book = dir.filePath(QStringLiteral("Devices.ini"));
+    const QString mine = dir.filePath(QStringLiteral("maps"));
+    QVERIFY(QDir().mkpath(mine));
+    {
+        QFile f(book);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("0x40 INA219 Zasilanie\n0x41 mychip\n");
+        QFile m(mine + QStringLiteral("/mychip.map"));
+        QVERIFY(m.open(QIODevice::WriteOnly));
+        m.write("kind mychip\npointer 2\n[0x0100 level 8 w]\nfield BAD 9\n");
+    }
+    // A configuration write, a bus voltage read, a write to the read-only bus
+    // voltage, one byte of the configuration, and the user's chip.
+    const zel::test::Dump d = zel::test::captureOf("S 80 00 39 9F P  S 80 02 S 81 1F 40n P  S 80 02 12 34 P  "
+                                                   "S 80 00 S 81 39n P  S 82 01 00 07 P");
+    const QString capture = writeTemp(dir, QByteArray(reinterpret_cast<const char *>(d.data()), qsizetype(d.size())));
+    const QStringList maps = {"--devices", book, "--maps", QStringLiteral(ZELVANOR_SOURCE_DIR "/devices"), "--maps", mine};
+
+    const Run text = runTool(QStringList{"--format", "transactions", capture} + maps);
+    QCOMPARE(text.exitCode, 0);
+    QVERIFY2(text.err.contains(QDir::toNativeSeparators(mine + QStringLiteral("/mychip.map")).toUtf8() + " line 4: bits 9 lie outside the 8-bit register"),
+             text.err.constData());
+    const QList<QByteArray> lines = text.out.split('\n');
+    QCOMPARE(lines.at(0), QByteArray("#1  0x40 W 00 39 9F  Stop  = INA219 write configuration = 0x399F (BRNG=32V, PG=/8, BADC=12-bit, "
+                                     "SADC=12-bit, MODE=shunt and bus, continuous)"));
+    QCOMPARE(lines.at(1), QByteArray("#2  0x40 W 02 | 0x40 R 1F 40 Nack  Stop  = INA219 read bus voltage = 0x1F40 → 4.000 V (CNVR=0, OVF=0)"));
+    QVERIFY2(lines.at(2).endsWith("(bus voltage is read-only: the write changes nothing)"), lines.at(2).constData());
+    QVERIFY2(lines.at(3).endsWith("= INA219 read configuration = 39 (configuration partial: 1 of its 2 bytes)"), lines.at(3).constData());
+    QVERIFY2(lines.at(4).endsWith("= MYCHIP write level = 0x07"), lines.at(4).constData());
+
+    const Run json = runTool(QStringList{"--format", "json", capture} + maps);
+    QCOMPARE(json.exitCode, 0);
+    const QJsonArray transactions = QJsonDocument::fromJson(json.out).object()[QStringLiteral("transactions")].toArray();
+    auto operation = [&](int k) { return transactions[k][QStringLiteral("device")][QStringLiteral("operations")][0].toObject(); };
+    QCOMPARE(transactions[0][QStringLiteral("device")][QStringLiteral("kind")].toString(), QStringLiteral("ina219"));
+    const QJsonObject write = operation(0);
+    QCOMPARE(write[QStringLiteral("registerName")].toString(), QStringLiteral("configuration"));
+    QCOMPARE(write[QStringLiteral("value")].toInt(), 0x399F);
+    QCOMPARE(write[QStringLiteral("fields")].toObject()[QStringLiteral("MODE")].toString(), QStringLiteral("shunt and bus, continuous"));
+    QVERIFY(!write.contains(QStringLiteral("scaled")));
+    const QJsonObject read = operation(1);
+    QCOMPARE(read[QStringLiteral("fields")].toObject(), (QJsonObject{{"CNVR", 0}, {"OVF", 0}}));
+    QCOMPARE(read[QStringLiteral("scaled")].toObject(), (QJsonObject{{"value", 4.0}, {"unit", "V"}}));
+
+    // The state: the last value the chip took, the refused write left out.
+    const Run states = runTool(QStringList{"--format", "devices", capture} + maps);
+    QCOMPARE(states.exitCode, 0);
+    QVERIFY2(states.out.contains("0x40 ina219 Zasilanie\n  4 transactions in 1 capture\n  pointer: configuration\n"
+                                 "  0x00 configuration = 0x399F (BRNG=32V, PG=/8, BADC=12-bit, SADC=12-bit, MODE=shunt and bus, continuous)\n"
+                                 "  0x02 bus voltage = 0x1F40 → 4.000 V (CNVR=0, OVF=0)\n"),
+             states.out.constData());
+
+    const Run missing = runTool({"--format", "devices", "--maps", dir.filePath(QStringLiteral("none")), capture});
+    QCOMPARE(missing.exitCode, 2);
+    QVERIFY2(missing.err.contains("no such folder") && missing.err.contains("--maps"), missing.err.constData());
+    const Run wrongFormat = runTool({"--maps", mine, capture});
+    QCOMPARE(wrongFormat.exitCode, 2);
 }
 
 void tst_DecodeTool::outputCannotBeWritten()

@@ -39,6 +39,20 @@ QStringList meanings(DeviceSession &session, const test::Dump &d)
     return out;
 }
 
+// Two chips as maps describe them: a 2-byte pointer that moves on a byte
+// at a time over registers of several widths and orders, and a 1-byte
+// pointer that stays on its register.
+RegisterMapSet testMaps()
+{
+    RegisterMapSet maps;
+    maps.insert(*parseRegisterMap(u"kind wide\npointer 2\nautoincrement yes\nbyteorder le\n"
+                                  u"[0x0100 id 8 r reset=0x5A]\n[0x0101 count 16 rw]\nscale lsb=0.5 unit=V digits=1\n"
+                                  u"[0x0103 big 24 be rw]\n[0x0106 cmd 8 w]\nfield GO 0: 0=stop; 1=go\n"));
+    maps.insert(*parseRegisterMap(u"kind plain\n[0x00 temp 16 r]\nscale bits=15-4 signed lsb=0.0625 unit=°C digits=4\n"
+                                  u"[0x01 conf 8 rw]\nfield ON 0: 0=off; 1=on\n"));
+    return maps;
+}
+
 test::Dump scenarioDump(const QString &name)
 {
     QFile f(QStringLiteral(ZELVANOR_SOURCE_DIR "/sim/scenarios/") + name + QStringLiteral(".txt"));
@@ -74,6 +88,9 @@ private Q_SLOTS:
     void watchFollowsTheFile_data();
     void watchFollowsTheFile();
     void outputs();
+    void mappedChips_data();
+    void mappedChips();
+    void mappedState();
 };
 
 void tst_Devices::lenses_data()
@@ -640,6 +657,98 @@ void tst_Devices::outputs()
     QCOMPARE(operation(3).value(QLatin1String("pins")).toInt(), 0xA5);
     QCOMPARE(operation(4).value(QLatin1String("operation")).toString(), QStringLiteral("busy"));
     QVERIFY(device(5).isNull());
+}
+
+void tst_Devices::mappedChips_data()
+{
+    QTest::addColumn<QByteArray>("events");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("2-byte pointer across registers")
+        << QByteArray("S 60 01 01 S 61 10 00 12 34 56n P")
+        << QStringList{"WIDE read count = 0x0010 → 8.0 V; big = 0x123456"};
+    QTest::newRow("the pointer moves on after a read")
+        << QByteArray("S 60 01 00 S 61 5An P  S 61 10 00n P")
+        << QStringList{"WIDE read id = 0x5A", "WIDE read count = 0x0010 → 8.0 V"};
+    QTest::newRow("inside a register, then past the map")
+        << QByteArray("S 60 01 05 S 61 56 01 AAn P")
+        << QStringList{"WIDE read 0x0105 = 56; cmd = 0x01 (GO=go); 0x0107 = AA (0x0105 is byte 3 of big; cmd is write-only; "
+                       "register 0x0107 is not in the wide map)"};
+    QTest::newRow("one byte of a 2-byte pointer")
+        << QByteArray("S 60 01 P") << QStringList{"unreadable: 1 of the 2 pointer bytes"};
+    QTest::newRow("write to a read-only register")
+        << QByteArray("S 60 01 00 77 P") << QStringList{"WIDE write id = 0x77 (id is read-only: the write changes nothing)"};
+    QTest::newRow("partial register")
+        << QByteArray("S 62 00 S 63 19n P") << QStringList{"PLAIN read temp = 19 (temp partial: 1 of its 2 bytes)"};
+    QTest::newRow("more bytes than the register, no auto-increment")
+        << QByteArray("S 62 00 S 63 19 00 FF FFn P")
+        << QStringList{"PLAIN read temp = 0x1900 → 25.0000 °C (temp holds 2 bytes; 4 bytes came)"};
+    QTest::newRow("read before any pointer")
+        << QByteArray("S 63 19 00n P")
+        << QStringList{"PLAIN read 19 00 (no register was selected before, so the register is not known)"};
+}
+
+void tst_Devices::mappedChips()
+{
+    QFETCH(QByteArray, events);
+    QFETCH(QStringList, expected);
+    const RegisterMapSet maps = testMaps();
+    std::vector<DeviceBookError> errors;
+    DeviceSession session(AddressBook::parse(QStringLiteral("0x30 wide\n0x31 Plain Czujnik\n"), &errors, &maps));
+    QVERIFY(errors.empty());
+    session.setMaps(maps);
+    QCOMPARE(meanings(session, captureOf(events)), expected);
+}
+
+// What the window's register table shows: each register's last value and
+// the capture that changed it; a refused write changes nothing.
+void tst_Devices::mappedState()
+{
+    const RegisterMapSet maps = testMaps();
+    DeviceSession session(AddressBook::parse(QStringLiteral("0x31 plain\n"), nullptr, &maps));
+    session.setMaps(maps);
+    session.addCapture(captureOf("S 62 01 01 P  S 62 00 S 63 19 00n P"));
+    session.addCapture(captureOf("S 62 01 01 P  S 62 00 12 34 P"));
+    session.addCapture(captureOf("S 62 01 00 P"));
+    const std::vector<DeviceReport> reports = session.reports();
+    QCOMPARE(reports.size(), size_t(1));
+    const DeviceReport &r = reports[0];
+    QCOMPARE(deviceTitle(r.device), QStringLiteral("0x31 plain"));
+    QCOMPARE(r.lastCapture, 3);
+    QCOMPARE(r.registers.size(), size_t(2));
+    QCOMPARE(r.registers[0].name, QStringLiteral("temp"));
+    QCOMPARE(r.registers[0].value, std::optional<uint32_t>(0x1900));
+    QCOMPARE(r.registers[0].meaning, QStringLiteral("25.0000 °C"));
+    QCOMPARE(r.registers[0].changedIn, 1);
+    QCOMPARE(r.registers[1].meaning, QStringLiteral("ON=off"));
+    QCOMPARE(r.registers[1].changedIn, 3);
+    QCOMPARE(r.lines, (QStringList{"pointer: conf", "0x00 temp = 0x1900 → 25.0000 °C", "0x01 conf = 0x00 (ON=off)"}));
+
+    // Without its map the device is read as plain registers; a book
+    // without maps does not know the kind.
+    DeviceSession bare(AddressBook::parse(QStringLiteral("0x31 plain\n"), nullptr, &maps));
+    QCOMPARE(meanings(bare, captureOf("S 62 01 01 P")), QStringList{"reg 0x01 ← 01"});
+    std::vector<DeviceBookError> errors;
+    AddressBook::parse(QStringLiteral("0x31 plain\n"), &errors);
+    QCOMPARE(errors.size(), size_t(1));
+    errors.clear();
+    AddressBook::parse(QStringLiteral("0x31 plane\n"), &errors, &maps);
+    QCOMPARE(errors.size(), size_t(1));
+    QVERIFY2(errors[0].message.endsWith(QStringLiteral(", or a register map's kind: wide, plain")), qPrintable(errors[0].message));
+
+    // The window's watch: the book read again once the maps are known.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString book = dir.filePath(QStringLiteral("Devices.ini"));
+    test::writeFile(book, "0x31 plain Czujnik\n");
+    DeviceWatch watch(book);
+    QCOMPARE(watch.bookProblems().size(), size_t(1));
+    watch.setMaps(maps, {QStringLiteral("a warning")});
+    QVERIFY(watch.bookProblems().empty());
+    QCOMPARE(watch.session().book().entries().at(0).mapKind, QStringLiteral("plain"));
+    QCOMPARE(watch.mapWarnings(), QStringList{QStringLiteral("a warning")});
+    watch.addCapture(captureOf("S 62 01 01 P"));
+    QCOMPARE(watch.lastMeaning().at(0).text(), QStringLiteral("PLAIN write conf = 0x01 (ON=on)"));
 }
 
 QTEST_GUILESS_MAIN(tst_Devices)

@@ -7,6 +7,7 @@
 #include "analysis/devices.h"
 #include "analysis/events.h"
 #include "analysis/formats.h"
+#include "analysis/registermap.h"
 #include "analysis/transactions.h"
 
 #include <QJsonDocument>
@@ -34,7 +35,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const auto *lineEnd = std::find(data, end, uint8_t('\n'));
     std::vector<zel::DeviceBookError> errors;
     const QString bookText = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(lineEnd - data));
-    const zel::AddressBook book = zel::AddressBook::parse(bookText, &errors);
+    // Two chips described by maps that the book may name: "wide" with a
+    // 2-byte, auto-incrementing pointer over registers of several widths,
+    // "plain" with a pointer that stays on its register.
+    static const zel::RegisterMapSet maps = [] {
+        zel::RegisterMapSet set;
+        set.insert(*zel::parseRegisterMap(u"kind wide\npointer 2\nautoincrement yes\nbyteorder le\n"
+                                          u"[0x0010 id 8 r]\n[0x0011 count 16 rw]\nscale signed lsb=0.5 unit=V\n"
+                                          u"[0x0013 big 24 be rw]\nfield TOP 23-20: 1=one\n[0x0016 cmd 8 w]\n[0x0017 all 32 rw]\n"));
+        set.insert(*zel::parseRegisterMap(u"kind plain\n[0x00 temp 16 r]\nscale bits=15-4 signed lsb=0.0625 unit=C\n"
+                                          u"[0x01 conf 8 rw]\nfield ON 0: 0=off; 1=on\n[0xFF last 32 w]\n"));
+        return set;
+    }();
+    const zel::AddressBook book = zel::AddressBook::parse(bookText, &errors, &maps);
     // The book takes a CR alone as a line end too (old Mac files), so the
     // input's first line can hold several of the book's lines.
     const int bookLines = int(bookText.count(QLatin1Char('\r'))) + 1;
@@ -46,6 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             fail("a wrong entry taken");
 
     zel::DeviceSession session(book);
+    session.setMaps(maps);
     const uint8_t *at = lineEnd == end ? end : lineEnd + 1;
     int captures = 0;
     do {
@@ -83,6 +97,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         for (const uint32_t a : r.changed)
             if (a >= r.memory.size())
                 fail("a changed byte outside the memory");
+        for (const zel::RegisterState &m : r.registers)
+            if (m.changedIn < 0 || m.changedIn > captures || m.value.has_value() != (m.changedIn > 0))
+                fail("a mapped register changed outside the session, or a value without its capture");
     }
     if (session.renderStates().isEmpty())
         fail("no device state");

@@ -1,0 +1,159 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <utility>
+#include <vector>
+
+namespace zel {
+
+// A chip's registers as a small text file describes them (ina219.map):
+//
+//   # INA219: current and power monitor
+//   kind ina219
+//   description Bidirectional current and power monitor
+//   addresses 0x40-0x4F
+//   pointer 1                 # bytes of register address after the bus address
+//   autoincrement no          # yes: the pointer moves one byte address a byte
+//   byteorder be              # the registers' default: be or le
+//
+//   [0x00 configuration 16 rw reset=0x399F]
+//   field BRNG 13: 0=16V; 1=32V
+//   field MODE 2-0: 0=power-down; 7=shunt and bus, continuous
+//
+//   [0x02 bus voltage 16 be r]
+//   field CNVR 1
+//   scale bits=15-3 lsb=0.004 unit=V digits=3
+//
+// A register's header is "[ADDRESS NAME WIDTH [be|le] ACCESS [reset=VALUE]]",
+// the name being every word between the address and the width. A field's
+// values are "NUMBER=NAME" separated by ';'; the name "-" leaves that value
+// out of the meaning. A scale takes bits=H-L, signed, lsb=X (a decimal or
+// A/B), offset=X, unit=TEXT and digits=N; value = raw × lsb + offset.
+
+enum class RegisterAccess : uint8_t { Read, Write, ReadWrite };
+
+struct MapField {
+    QString name;
+    int high = 0;
+    int low = 0;
+    std::vector<std::pair<uint32_t, QString>> values; // in the file's order
+
+    uint32_t extract(uint32_t registerValue) const;
+    // The value's name, or an empty string for a value without one.
+    QString valueName(uint32_t fieldValue) const;
+};
+
+struct MapScale {
+    int high = 0;
+    int low = 0;
+    bool isSigned = false;
+    double lsb = 1;
+    double offset = 0;
+    QString unit;
+    int digits = 0;
+
+    double apply(uint32_t registerValue) const;
+};
+
+struct MapRegister {
+    uint32_t address = 0;
+    QString name;
+    int width = 8; // bits: 8, 16, 24 or 32
+    bool littleEndian = false;
+    RegisterAccess access = RegisterAccess::ReadWrite;
+    std::optional<uint32_t> reset;
+    std::vector<MapField> fields;
+    std::optional<MapScale> scale;
+    int line = 0; // of its header in the file
+
+    int bytes() const { return width / 8; }
+    bool readable() const { return access != RegisterAccess::Write; }
+    bool writable() const { return access != RegisterAccess::Read; }
+    // The register's value from its bytes in the order the bus carries them;
+    // fewer bytes than the width fill the first (most significant for a
+    // big-endian register) places and leave the rest 0.
+    uint32_t valueFromBytes(std::span<const uint8_t> busBytes) const;
+    // "0x399F": as many hex digits as the width holds.
+    QString hexValue(uint32_t value) const;
+};
+
+struct RegisterMap {
+    QString kind;        // as Devices.ini names it, lower case
+    QString description;
+    std::vector<uint8_t> addresses; // 7-bit, where the chip usually sits
+    int pointerBytes = 1;
+    bool autoIncrement = false;
+    std::vector<MapRegister> registers; // in address order
+
+    const MapRegister *find(uint32_t address) const;
+    // The register at address, or the one whose later bytes it is (an
+    // auto-incrementing chip's multi-byte register covers several).
+    const MapRegister *covering(uint32_t address) const;
+};
+
+// A line of a map file that was not taken, and why.
+struct MapProblem {
+    int line = 0; // 0: the file as a whole
+    QString message;
+};
+
+// Bounds that keep any file, however written, cheap to read.
+constexpr qsizetype MaxMapFileSize = 256 * 1024;
+constexpr int MaxMapRegisters = 1024;
+constexpr int MaxMapFields = 32;
+constexpr int MaxMapFieldValues = 256;
+constexpr int MaxMapNameLength = 64;
+
+// Reads a map's text. Each wrong line is left out and reported with its line
+// number, the rest applies; a text without a usable kind, or longer than
+// MaxMapFileSize, gives no map at all.
+std::optional<RegisterMap> parseRegisterMap(QStringView text, std::vector<MapProblem> *problems = nullptr);
+
+struct FieldMeaning {
+    QString name;
+    uint32_t value = 0;
+    QString valueName; // empty: the value has no name
+};
+
+struct ScaledValue {
+    double value = 0;
+    QString unit;
+    int digits = 0;
+    // "4.000 V"
+    QString text() const;
+};
+
+struct RegisterMeaning {
+    std::vector<FieldMeaning> fields; // the shown ones, high bits first
+    std::optional<ScaledValue> scaled;
+    // "bus voltage = 0x1F40 → 4.000 V (CNVR=0, OVF=0)"
+    QString text;
+    // The same without the name and value: "4.000 V (CNVR=0, OVF=0)",
+    // "BRNG=32V, PG=/8"; empty for a register without fields or scale.
+    QString details;
+};
+
+RegisterMeaning registerMeaning(const MapRegister &reg, uint32_t value);
+
+// The maps of one load, found by kind name whatever its case.
+class RegisterMapSet {
+public:
+    // Adds the map unless one of its kind is already there (then false).
+    bool insert(RegisterMap map);
+    // Adds the map, replacing one of the same kind.
+    void replace(RegisterMap map);
+    const RegisterMap *find(QStringView kind) const;
+    const std::vector<RegisterMap> &maps() const { return m_maps; }
+    bool isEmpty() const { return m_maps.empty(); }
+
+private:
+    std::vector<RegisterMap> m_maps;
+};
+
+} // namespace zel

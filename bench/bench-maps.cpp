@@ -1,0 +1,149 @@
+// SPDX-License-Identifier: MIT
+// bench-maps: how long loading register maps takes at start, over a folder
+// of more than a hundred map files (the shipped ones, repeated under other
+// kind names), from the disk and from text already in memory; and the
+// lenses over full captures of mapped chips. Prints one figure a line,
+// "name: value unit (target and what was measured)"; judges none.
+
+#include "analysis/devices.h"
+#include "analysis/dump.h"
+#include "analysis/registermap.h"
+#include "median.h"
+#include "settings/mapfiles.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <array>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr int Copies = 9;
+constexpr int Runs = 15;
+
+void report(const char *name, double value, const char *unit, const char *about)
+{
+    std::printf("%s: %.3f %s (%s)\n", name, value, unit, about);
+}
+
+using Dump = std::array<uint8_t, zel::dump::Size>;
+
+// A full event area of mapped chips' traffic: an INA219's configuration
+// written and its bus voltage read, a BME280's and an MPU-6050's burst
+// reads, an MCP23017's port written; "Buffer Full" last.
+Dump mappedCapture(int seed)
+{
+    Dump d{};
+    size_t at = 0;
+    const size_t room = zel::dump::EventAreaSize - 1;
+    auto put = [&](uint8_t value, bool nack) {
+        d[at++] = uint8_t(zel::dump::KindByte | (nack ? zel::dump::NackBit : 0) | (value & 1));
+        d[at++] = uint8_t(value & 0xFE);
+    };
+    for (int t = seed;; ++t) {
+        std::vector<std::vector<uint8_t>> segments;
+        switch (t % 5) {
+        case 0: segments = {{0x80, 0x00, 0x39, 0x9F}}; break;
+        case 1: segments = {{0x80, 0x02}, {0x81, uint8_t(t), 0x40}}; break;
+        case 2: segments = {{0xEC, 0xF7}, {0xED, 0x65, 0x5A, 0xC0, 0x7E, 0xED, 0x00, 0x80, uint8_t(t)}}; break;
+        case 3: segments = {{0xD0, 0x3B}, {0xD1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, uint8_t(t)}}; break;
+        default: segments = {{0x40, 0x12, uint8_t(t), uint8_t(t >> 1)}}; break;
+        }
+        size_t records = 1;
+        for (const auto &s : segments)
+            records += 1 + 2 * s.size();
+        if (at + records > room)
+            break;
+        for (const auto &s : segments) {
+            d[at++] = zel::dump::KindStart;
+            const bool read = s[0] & 1;
+            for (size_t k = 0; k < s.size(); ++k)
+                put(s[k], read && k + 1 == s.size());
+        }
+        d[at++] = zel::dump::KindStop;
+    }
+    d[at] = zel::dump::KindBufferFull;
+    d[zel::dump::Checksum] = zel::dump::checksum(d);
+    return d;
+}
+
+} // namespace
+
+int main()
+{
+    const QDir shipped(QStringLiteral(ZELVANOR_SOURCE_DIR "/devices"));
+    const QStringList names = shipped.entryList({QStringLiteral("*.map")}, QDir::Files, QDir::Name);
+    QTemporaryDir dir;
+    if (!dir.isValid() || names.isEmpty()) {
+        std::fprintf(stderr, "bench-maps: no scratch folder or no shipped maps in %s\n", qPrintable(shipped.path()));
+        return 1;
+    }
+    std::vector<QString> texts;
+    qint64 bytes = 0;
+    for (int copy = 0; copy < Copies; ++copy) {
+        for (const QString &name : names) {
+            QFile in(shipped.filePath(name));
+            if (!in.open(QIODevice::ReadOnly))
+                return 1;
+            QString text = QString::fromUtf8(in.readAll());
+            // Other kind names, so that every copy counts as a map of its own.
+            text.replace(QRegularExpression(QStringLiteral("^kind (\\S+)"), QRegularExpression::MultilineOption),
+                         QStringLiteral("kind \\1-%1").arg(copy));
+            QFile out(dir.filePath(QStringLiteral("%1-%2").arg(copy).arg(name)));
+            const QByteArray utf8 = text.toUtf8();
+            if (!out.open(QIODevice::WriteOnly) || out.write(utf8) != utf8.size()) {
+                std::fprintf(stderr, "bench-maps: cannot write %s\n", qPrintable(out.fileName()));
+                return 1;
+            }
+            bytes += utf8.size();
+            texts.push_back(text);
+        }
+    }
+
+    std::vector<double> load, parse;
+    size_t maps = 0, registers = 0;
+    for (int run = 0; run < Runs; ++run) {
+        QElapsedTimer t;
+        t.start();
+        const zel::LoadedMaps loaded = zel::loadRegisterMaps({dir.path()});
+        load.push_back(double(t.nsecsElapsed()) / 1e6);
+        maps = loaded.maps.maps().size();
+        if (!loaded.warnings.isEmpty()) {
+            std::fprintf(stderr, "bench-maps: %s\n", qPrintable(loaded.warnings.join(u'\n')));
+            return 1;
+        }
+        t.restart();
+        registers = 0;
+        for (const QString &text : texts)
+            registers += zel::parseRegisterMap(text)->registers.size();
+        parse.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    std::printf("maps: %zu files, %zu registers, %lld bytes\n", maps, registers, static_cast<long long>(bytes));
+    report("maps-load", zel::bench::median(load), "ms", "target <= 50 ms: every *.map of a folder read and parsed, median");
+    report("maps-parse", zel::bench::median(parse), "ms", "the same texts parsed from memory, median");
+
+    const zel::LoadedMaps shippedMaps = zel::loadRegisterMaps({shipped.path()});
+    zel::DeviceSession session(zel::AddressBook::parse(
+        QStringLiteral("0x40 ina219\n0x76 bme280\n0x68 mpu6050\n0x20 mcp23017\n"), nullptr, &shippedMaps.maps));
+    session.setMaps(shippedMaps.maps);
+    std::vector<double> lenses;
+    size_t operations = 0;
+    constexpr int Captures = 1000;
+    for (int k = 0; k < Captures; ++k) {
+        const Dump d = mappedCapture(k);
+        QElapsedTimer t;
+        t.start();
+        for (const zel::TransactionMeaning &m : session.addCapture(d))
+            operations += m.operations.size();
+        lenses.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    std::printf("mapped lenses: %zu operations a full capture\n", operations / Captures);
+    report("mapped-lenses-full-capture", zel::bench::median(lenses), "ms",
+           "target <= 1 ms: decode, grouping and the map lenses over one full event area, median of 1000");
+    return 0;
+}

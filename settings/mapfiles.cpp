@@ -1,0 +1,104 @@
+// SPDX-License-Identifier: MIT
+#include "settings/mapfiles.h"
+
+#include "settings/conversationread.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStringDecoder>
+
+namespace zel {
+
+namespace {
+
+// Reads one folder's maps into a set of its own, so that a clash within the
+// folder is told apart from an override between folders.
+void readFolder(const QString &folder, RegisterMapSet &set, QStringList &warnings)
+{
+    QStringList names = QDir(folder).entryList({QStringLiteral("*.map")},
+                                               QDir::Files | QDir::System | QDir::Hidden, QDir::Name);
+    if (names.size() > MaxMapFilesPerFolder) {
+        warnings << QStringLiteral("%1: more than %2 map files; only the first %2 by name are read.")
+                        .arg(QDir::toNativeSeparators(folder)).arg(MaxMapFilesPerFolder);
+        names = names.mid(0, MaxMapFilesPerFolder);
+    }
+    std::vector<QString> sources; // the file each map of the set came from
+    for (const QString &name : names) {
+        const QString path = QDir::toNativeSeparators(QDir(folder).filePath(name));
+        QByteArray bytes;
+        qint64 size = 0;
+        if (const IoError e = readConversation(QDir(folder).filePath(name), MaxMapFileSize + 1, bytes, &size)) {
+            warnings << QStringLiteral("%1: cannot read it: %2; its maps are not used.").arg(path, e.message());
+            continue;
+        }
+        if (size > MaxMapFileSize) {
+            warnings << QStringLiteral("%1: larger than %2 bytes, which no map is; not used.").arg(path).arg(MaxMapFileSize);
+            continue;
+        }
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString text = utf8(bytes);
+        if (utf8.hasError()) {
+            warnings << QStringLiteral("%1: not UTF-8 text; not used.").arg(path);
+            continue;
+        }
+        std::vector<MapProblem> problems;
+        std::optional<RegisterMap> map = parseRegisterMap(text, &problems);
+        for (const MapProblem &p : problems) {
+            if (p.line == 0)
+                warnings << QStringLiteral("%1: %2.").arg(path, p.message);
+            else
+                warnings << QStringLiteral("%1 line %2: %3; the line is left out, the others apply.").arg(path).arg(p.line).arg(p.message);
+        }
+        if (!map)
+            continue;
+        if (const RegisterMap *first = set.find(map->kind)) {
+            const size_t k = size_t(first - set.maps().data());
+            warnings << QStringLiteral("%1: the kind \"%2\" is already given by %3; this file is not used.")
+                            .arg(path, map->kind, sources[k]);
+            continue;
+        }
+        set.insert(std::move(*map));
+        sources.push_back(path);
+    }
+}
+
+} // namespace
+
+LoadedMaps loadRegisterMaps(const QStringList &defaultFolders, const QStringList &namedFolders)
+{
+    LoadedMaps out;
+    QStringList seen; // a folder named twice (or both defaults one folder) is read once
+    auto add = [&](const QString &folder, bool named) {
+        const QFileInfo info(folder);
+        if (!info.isDir()) {
+            if (named && out.error.isEmpty())
+                out.error = QStringLiteral("cannot read the map folder %1: %2. Give a folder of *.map files with --maps.")
+                                .arg(QDir::toNativeSeparators(folder),
+                                     info.exists() ? QStringLiteral("not a folder") : QStringLiteral("no such folder"));
+            return;
+        }
+        const QString canonical = info.canonicalFilePath();
+        if (seen.contains(canonical))
+            return;
+        seen << canonical;
+        RegisterMapSet set;
+        readFolder(folder, set, out.warnings);
+        for (const RegisterMap &m : set.maps())
+            out.maps.replace(m);
+    };
+    for (const QString &f : defaultFolders)
+        add(f, false);
+    for (const QString &f : namedFolders)
+        add(f, true);
+    return out;
+}
+
+QStringList defaultMapFolders(const QString &executablePath)
+{
+    const QString home = QFileInfo(executablePath).absolutePath();
+    // The installed share folder as seen from the tool's own folder
+    // (<prefix>/lib/zelvanor → <prefix>/share/zelvanor/devices), set by the build.
+    return {QDir::cleanPath(home + QStringLiteral("/" ZELVANOR_SHARED_MAPS)), home + QStringLiteral("/devices")};
+}
+
+} // namespace zel

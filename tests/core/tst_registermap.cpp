@@ -1,0 +1,392 @@
+// SPDX-License-Identifier: MIT
+// Register maps: the reader's refusals line by line, its bounds, the set of
+// maps by kind, and every shipped map against its datasheet's own examples.
+
+#include "analysis/registermap.h"
+#include "settings/mapfiles.h"
+#include "testfiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace zel;
+
+Q_DECLARE_METATYPE(std::vector<int>)
+
+namespace {
+
+const QString ShippedMaps = QStringLiteral(ZELVANOR_SOURCE_DIR "/devices");
+
+QString shippedText(const QString &kind)
+{
+    QFile f(ShippedMaps + u'/' + kind + QStringLiteral(".map"));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(f.readAll());
+}
+
+std::vector<uint8_t> bytesOf(const QByteArray &hex)
+{
+    const QByteArray raw = QByteArray::fromHex(hex);
+    return {raw.begin(), raw.end()};
+}
+
+} // namespace
+
+class tst_RegisterMap : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void problems_data();
+    void problems();
+    void bounds();
+    void mapSet();
+    void shippedMapsReadCleanly();
+    void datasheetExamples_data();
+    void datasheetExamples();
+    void multiByteRegisters();
+    void loadFolders();
+    void guideExample();
+};
+
+void tst_RegisterMap::problems_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<std::vector<int>>("lines"); // 0: the file as a whole
+    QTest::addColumn<int>("registers");          // -1: no map at all
+
+    const QString head = QStringLiteral("kind chip\n");
+    QTest::newRow("no kind line") << QStringLiteral("[0x00 a 8 rw]\n") << std::vector<int>{0} << -1;
+    QTest::newRow("a built-in kind") << QStringLiteral("kind LM75\n[0x00 a 8 rw]\n") << std::vector<int>{1, 0} << -1;
+    QTest::newRow("a kind of two words") << QStringLiteral("kind my chip\n") << std::vector<int>{1, 0} << -1;
+    QTest::newRow("a second kind keeps the first") << head + QStringLiteral("kind other\n[0x00 a 8 rw]\n") << std::vector<int>{2} << 1;
+    QTest::newRow("comments, blank lines, CRLF")
+        << QStringLiteral("# a chip\r\nkind chip # here\r\n\r\n[0x00 a b c 16 le rw reset=0x1234] # note\r\nfield X 15-8\r\n")
+        << std::vector<int>{} << 1;
+    QTest::newRow("an unknown line") << head + QStringLiteral("colour blue\n[0x00 a 8 rw]\n") << std::vector<int>{2} << 1;
+    QTest::newRow("header after a register") << head + QStringLiteral("[0x00 a 8 rw]\npointer 2\n[0x01 b 8 rw]\n") << std::vector<int>{3} << 2;
+    QTest::newRow("bad header values")
+        << head + QStringLiteral("pointer 3\nautoincrement maybe\nbyteorder middle\naddresses 0x80\naddresses 0x50-0x48\n[0x00 a 8 rw]\n")
+        << std::vector<int>{2, 3, 4, 5, 6} << 1;
+    QTest::newRow("no closing bracket") << head + QStringLiteral("[0x00 a 8 rw\nfield X 0\n[0x01 b 8 rw]\n") << std::vector<int>{2} << 1;
+    QTest::newRow("width, access, name, reset")
+        << head + QStringLiteral("[0x00 a 12 rw]\n[0x01 a 8 x]\n[0x02 8 rw]\n[0x03 a 8 rw reset=0x100]\n[0x04 a 8 rw reset=]\n[0x05 ok 8 r]\n")
+        << std::vector<int>{2, 3, 4, 5, 6} << 1;
+    QTest::newRow("address past a 1-byte pointer") << head + QStringLiteral("[0x100 a 8 rw]\n[0xFF b 8 rw]\n") << std::vector<int>{2} << 1;
+    QTest::newRow("a 2-byte pointer reaches it") << head + QStringLiteral("pointer 2\n[0x100 a 8 rw]\n[0xFFFF b 8 rw]\n") << std::vector<int>{} << 2;
+    QTest::newRow("the same address twice") << head + QStringLiteral("[0x02 a 8 rw]\n[2 b 8 rw]\n") << std::vector<int>{3} << 1;
+    // Auto-incrementing chips take one address a byte: a 16-bit register at 0x00 also holds 0x01.
+    QTest::newRow("overlap, auto-increment")
+        << head + QStringLiteral("autoincrement yes\n[0x01 b 8 rw]\n[0x00 a 16 rw]\n[0x02 c 16 rw]\n[0x03 d 8 rw]\n[0xFF e 16 rw]\n")
+        << std::vector<int>{4, 6, 7} << 2;
+    QTest::newRow("no overlap without it") << head + QStringLiteral("[0x00 a 16 rw]\n[0x01 b 16 rw]\n") << std::vector<int>{} << 2;
+    QTest::newRow("fields")
+        << head + QStringLiteral("field X 0\n[0x00 a 8 rw]\nfield X 8\nfield Y 3-5\nfield Z 1-0: 4=four\nfield W 1-0: 1=a; 1=b\n"
+                                 "field V 0: 1\nfield U 7-0: 0=; 1=x\nfield T 7 6\nfield S 7\nfield S 6\nfield R 1-0: 0=zero; 3=three\n")
+        << std::vector<int>{2, 4, 5, 6, 7, 8, 9, 10, 12} << 1;
+    QTest::newRow("scales")
+        << head + QStringLiteral("scale lsb=1\n[0x00 a 16 rw]\nscale lsb=abc\n[0x01 b 16 rw]\nscale bits=16-0\n[0x02 c 16 rw]\n"
+                                 "scale lsb=1/0\n[0x03 d 16 rw]\nscale lsb=inf\n[0x04 e 16 rw]\nscale digits=12\n[0x05 f 16 rw]\n"
+                                 "scale colour=red\n[0x06 g 16 rw]\nscale signed lsb=165/65536 offset=-40 unit=°C digits=2\nscale lsb=2\n")
+        << std::vector<int>{2, 4, 6, 8, 10, 12, 14, 17} << 7;
+    QTest::newRow("lines under a refused header are dropped")
+        << head + QStringLiteral("[0x00 a 8 zz]\nfield X 0\nscale lsb=2\n[0x01 b 8 rw]\n") << std::vector<int>{2} << 1;
+}
+
+void tst_RegisterMap::problems()
+{
+    QFETCH(QString, text);
+    QFETCH(std::vector<int>, lines);
+    QFETCH(int, registers);
+    std::vector<MapProblem> problems;
+    const std::optional<RegisterMap> map = parseRegisterMap(text, &problems);
+    std::vector<int> got;
+    for (const MapProblem &p : problems) {
+        QVERIFY2(!p.message.isEmpty(), "a problem without a message");
+        got.push_back(p.line);
+    }
+    if (got != lines) {
+        for (const MapProblem &p : problems)
+            qWarning("line %d: %s", p.line, qPrintable(p.message));
+    }
+    QCOMPARE(got, lines);
+    QCOMPARE(map.has_value(), registers >= 0);
+    if (map)
+        QCOMPARE(int(map->registers.size()), registers);
+}
+
+void tst_RegisterMap::bounds()
+{
+    // Too long: refused whole, without reading it.
+    QString big = QStringLiteral("kind chip\n");
+    big += QString(MaxMapFileSize, u'#');
+    std::vector<MapProblem> problems;
+    QVERIFY(!parseRegisterMap(big, &problems));
+    QCOMPARE(problems.size(), size_t(1));
+
+    // Too many registers: the first ones apply, each one over is a problem.
+    QString many = QStringLiteral("kind chip\npointer 2\n");
+    for (int k = 0; k < MaxMapRegisters + 2; ++k)
+        many += QStringLiteral("[%1 r%1 8 rw]\nfield A 0\n").arg(k);
+    problems.clear();
+    const auto map = parseRegisterMap(many, &problems);
+    QVERIFY(map);
+    QCOMPARE(int(map->registers.size()), MaxMapRegisters);
+    QCOMPARE(problems.size(), size_t(2));
+    QCOMPARE(problems[0].line, 3 + 2 * MaxMapRegisters);
+
+    // A 32-bit register's full-width field and scale.
+    const auto wide = parseRegisterMap(u"kind chip\n[0x00 all 32 rw]\nfield ALL 31-0\nscale bits=31-0 signed\n");
+    QVERIFY(wide);
+    const RegisterMeaning m = registerMeaning(wide->registers[0], 0xFFFFFFFF);
+    QCOMPARE(m.text, QStringLiteral("all = 0xFFFFFFFF → -1 (ALL=4294967295)"));
+}
+
+void tst_RegisterMap::mapSet()
+{
+    RegisterMapSet set;
+    auto a = parseRegisterMap(u"kind Chip\ndescription first\n");
+    auto b = parseRegisterMap(u"kind CHIP\ndescription second\n");
+    QVERIFY(a && b);
+    QCOMPARE(a->kind, QStringLiteral("chip"));
+    QVERIFY(set.insert(*a));
+    QVERIFY(!set.insert(*b));
+    QCOMPARE(set.find(u"cHiP")->description, QStringLiteral("first"));
+    set.replace(*b);
+    QCOMPARE(set.maps().size(), size_t(1));
+    QCOMPARE(set.find(u"chip")->description, QStringLiteral("second"));
+    QVERIFY(!set.find(u"other"));
+}
+
+void tst_RegisterMap::shippedMapsReadCleanly()
+{
+    const QStringList files = QDir(ShippedMaps).entryList({QStringLiteral("*.map")}, QDir::Files, QDir::Name);
+    QVERIFY(files.size() >= 12);
+    for (const QString &name : files) {
+        const QString kind = name.chopped(4);
+        std::vector<MapProblem> problems;
+        const auto map = parseRegisterMap(shippedText(kind), &problems);
+        for (const MapProblem &p : problems)
+            qWarning("%s line %d: %s", qPrintable(name), p.line, qPrintable(p.message));
+        QVERIFY2(map && problems.empty(), qPrintable(name));
+        QCOMPARE(map->kind, kind);
+        QVERIFY2(!map->description.isEmpty() && !map->addresses.empty() && !map->registers.empty(), qPrintable(name));
+        for (const MapRegister &r : map->registers)
+            if (r.reset)
+                QVERIFY(!registerMeaning(r, *r.reset).text.isEmpty());
+    }
+}
+
+void tst_RegisterMap::datasheetExamples_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("address");
+    QTest::addColumn<QByteArray>("bytes"); // as the bus carries them
+    QTest::addColumn<QString>("text");
+
+    // The configuration at reset, and the bus voltage register's example.
+    QTest::newRow("ina219 configuration") << "ina219" << 0x00 << QByteArray("399F")
+        << "configuration = 0x399F (BRNG=32V, PG=/8, BADC=12-bit, SADC=12-bit, MODE=shunt and bus, continuous)";
+    QTest::newRow("ina219 reset bit") << "ina219" << 0x00 << QByteArray("8000")
+        << "configuration = 0x8000 (RST=reset, BRNG=16V, PG=/1, BADC=9-bit, SADC=9-bit, MODE=power-down)";
+    QTest::newRow("ina219 bus voltage") << "ina219" << 0x02 << QByteArray("1F40") << "bus voltage = 0x1F40 → 4.000 V (CNVR=0, OVF=0)";
+    // Shunt voltage register at PGA /8: ±320 mV.
+    QTest::newRow("ina219 shunt +320 mV") << "ina219" << 0x01 << QByteArray("7D00") << "shunt voltage = 0x7D00 → 320.00 mV";
+    QTest::newRow("ina219 shunt -320 mV") << "ina219" << 0x01 << QByteArray("8300") << "shunt voltage = 0x8300 → -320.00 mV";
+    QTest::newRow("ina226 configuration") << "ina226" << 0x00 << QByteArray("4127")
+        << "configuration = 0x4127 (AVG=1 sample, VBUSCT=1.1 ms, VSHCT=1.1 ms, MODE=shunt and bus, continuous)";
+    QTest::newRow("ina226 shunt full scale") << "ina226" << 0x01 << QByteArray("7FFF") << "shunt voltage = 0x7FFF → 81.9175 mV";
+    QTest::newRow("ina226 shunt negative") << "ina226" << 0x01 << QByteArray("8000") << "shunt voltage = 0x8000 → -81.9200 mV";
+    QTest::newRow("ina226 bus full scale") << "ina226" << 0x02 << QByteArray("7FFF") << "bus voltage = 0x7FFF → 40.95875 V";
+    // The temperature data format table.
+    QTest::newRow("tmp102 127.9375") << "tmp102" << 0x00 << QByteArray("7FF0") << "temperature = 0x7FF0 → 127.9375 °C";
+    QTest::newRow("tmp102 100") << "tmp102" << 0x00 << QByteArray("6400") << "temperature = 0x6400 → 100.0000 °C";
+    QTest::newRow("tmp102 0.25") << "tmp102" << 0x00 << QByteArray("0040") << "temperature = 0x0040 → 0.2500 °C";
+    QTest::newRow("tmp102 -0.25") << "tmp102" << 0x00 << QByteArray("FFC0") << "temperature = 0xFFC0 → -0.2500 °C";
+    QTest::newRow("tmp102 -25") << "tmp102" << 0x00 << QByteArray("E700") << "temperature = 0xE700 → -25.0000 °C";
+    QTest::newRow("tmp102 -55") << "tmp102" << 0x00 << QByteArray("C900") << "temperature = 0xC900 → -55.0000 °C";
+    QTest::newRow("tmp102 configuration") << "tmp102" << 0x01 << QByteArray("60A0")
+        << "configuration = 0x60A0 (OS=0, R=12-bit, F=1 fault, POL=active low, TM=comparator, SD=continuous, CR=4 Hz, AL=1, EM=12-bit)";
+    QTest::newRow("tmp102 t high reset") << "tmp102" << 0x03 << QByteArray("5000") << "t high = 0x5000 → 80.0000 °C";
+    // 13-bit two's complement with the three alert flags above it.
+    QTest::newRow("mcp9808 +25 with flags") << "mcp9808" << 0x05 << QByteArray("C190")
+        << "ambient temperature = 0xC190 → 25.0000 °C (TCRIT=at or above crit, TUPPER=above upper, TLOWER=not below lower)";
+    QTest::newRow("mcp9808 -1") << "mcp9808" << 0x05 << QByteArray("3FF0")
+        << "ambient temperature = 0x3FF0 → -1.0000 °C (TCRIT=below crit, TUPPER=not above upper, TLOWER=below lower)";
+    QTest::newRow("mcp9808 upper limit") << "mcp9808" << 0x02 << QByteArray("0190") << "t upper = 0x0190 → 25.00 °C";
+    QTest::newRow("mcp9808 resolution") << "mcp9808" << 0x08 << QByteArray("03") << "resolution = 0x03 (RES=0.0625 °C)";
+    // temperature = raw / 2^16 × 165 − 40, humidity = raw / 2^16 × 100.
+    QTest::newRow("hdc1080 temperature") << "hdc1080" << 0x00 << QByteArray("8000") << "temperature = 0x8000 → 42.50 °C";
+    QTest::newRow("hdc1080 temperature low") << "hdc1080" << 0x00 << QByteArray("0000") << "temperature = 0x0000 → -40.00 °C";
+    QTest::newRow("hdc1080 humidity") << "hdc1080" << 0x01 << QByteArray("C000") << "humidity = 0xC000 → 75.00 %RH";
+    QTest::newRow("hdc1080 configuration") << "hdc1080" << 0x02 << QByteArray("1000")
+        << "configuration = 0x1000 (HEAT=heater off, MODE=both in sequence, BTST=battery above 2.8 V, TRES=14-bit, HRES=14-bit)";
+    // Least significant byte first on the bus.
+    QTest::newRow("veml7700 als") << "veml7700" << 0x04 << QByteArray("401F") << "als = 0x1F40 → 460.8000 lx";
+    QTest::newRow("veml7700 configuration") << "veml7700" << 0x00 << QByteArray("0110")
+        << "als conf = 0x1001 (ALS_GAIN=x1/8, ALS_IT=100 ms, ALS_PERS=1, ALS_INT_EN=0, ALS_SD=shut down)";
+    // Output codes at the reset gain (±2.048 V).
+    QTest::newRow("ads1115 +full scale") << "ads1115" << 0x00 << QByteArray("7FFF") << "conversion = 0x7FFF → 2047.9375 mV";
+    QTest::newRow("ads1115 +1 lsb") << "ads1115" << 0x00 << QByteArray("0001") << "conversion = 0x0001 → 0.0625 mV";
+    QTest::newRow("ads1115 -1 lsb") << "ads1115" << 0x00 << QByteArray("FFFF") << "conversion = 0xFFFF → -0.0625 mV";
+    QTest::newRow("ads1115 -full scale") << "ads1115" << 0x00 << QByteArray("8000") << "conversion = 0x8000 → -2048.0000 mV";
+    QTest::newRow("ads1115 config") << "ads1115" << 0x01 << QByteArray("8583")
+        << "config = 0x8583 (OS=idle, MUX=AIN0-AIN1, PGA=±2.048 V, MODE=single-shot, DR=128 SPS, COMP_MODE=traditional, "
+           "COMP_POL=active low, COMP_LAT=non-latching, COMP_QUE=disabled)";
+    QTest::newRow("bme280 id") << "bme280" << 0xD0 << QByteArray("60") << "id = 0x60";
+    QTest::newRow("bme280 ctrl_meas") << "bme280" << 0xF4 << QByteArray("27") << "ctrl_meas = 0x27 (osrs_t=x1, osrs_p=x1, mode=normal)";
+    QTest::newRow("bme280 soft reset") << "bme280" << 0xE0 << QByteArray("B6") << "reset = 0xB6 (RESET=soft reset)";
+    // The compensation example's raw codes and calibration words.
+    QTest::newRow("bmp280 id") << "bmp280" << 0xD0 << QByteArray("58") << "id = 0x58";
+    QTest::newRow("bmp280 adc_T") << "bmp280" << 0xFA << QByteArray("7EED00") << "temp = 0x7EED00 → 519888";
+    QTest::newRow("bmp280 adc_P") << "bmp280" << 0xF7 << QByteArray("655AC0") << "press = 0x655AC0 → 415148";
+    QTest::newRow("bmp280 dig_T1") << "bmp280" << 0x88 << QByteArray("706B") << "dig_T1 = 0x6B70";
+    QTest::newRow("bmp280 dig_T2") << "bmp280" << 0x8A << QByteArray("4367") << "dig_T2 = 0x6743 → 26435";
+    QTest::newRow("bmp280 dig_T3") << "bmp280" << 0x8C << QByteArray("18FC") << "dig_T3 = 0xFC18 → -1000";
+    QTest::newRow("mpu6050 who_am_i") << "mpu6050" << 0x75 << QByteArray("68") << "who_am_i = 0x68";
+    QTest::newRow("mpu6050 pwr_mgmt_1 reset") << "mpu6050" << 0x6B << QByteArray("40")
+        << "pwr_mgmt_1 = 0x40 (DEVICE_RESET=0, SLEEP=1, CYCLE=0, TEMP_DIS=0, CLKSEL=internal 8 MHz)";
+    QTest::newRow("mpu6050 1 g") << "mpu6050" << 0x3F << QByteArray("4000") << "accel_zout = 0x4000 → 1.0000 g";
+    QTest::newRow("mpu6050 temperature") << "mpu6050" << 0x41 << QByteArray("0000") << "temp_out = 0x0000 → 36.53 °C";
+    QTest::newRow("mpu6050 1 degree/s") << "mpu6050" << 0x43 << QByteArray("FF7D") << "gyro_xout = 0xFF7D → -1.00 °/s";
+    // Example 1 of the PWM section: on at 409, off at 1228.
+    QTest::newRow("pca9685 LED0_ON") << "pca9685" << 0x06 << QByteArray("9901") << "LED0_ON = 0x0199 (FULL_ON=0, COUNT=409)";
+    QTest::newRow("pca9685 LED0_OFF") << "pca9685" << 0x08 << QByteArray("CC04") << "LED0_OFF = 0x04CC (FULL_OFF=0, COUNT=1228)";
+    QTest::newRow("pca9685 LED15_OFF reset") << "pca9685" << 0x44 << QByteArray("0010") << "LED15_OFF = 0x1000 (FULL_OFF=1, COUNT=0)";
+    QTest::newRow("pca9685 MODE1 reset") << "pca9685" << 0x00 << QByteArray("11")
+        << "MODE1 = 0x11 (RESTART=0, EXTCLK=0, AI=0, SLEEP=sleep, SUB1=0, SUB2=0, SUB3=0, ALLCALL=1)";
+    QTest::newRow("mcp23017 IOCON") << "mcp23017" << 0x0A << QByteArray("20")
+        << "IOCON = 0x20 (BANK=paired, MIRROR=0, SEQOP=byte mode, DISSLW=0, HAEN=0, ODR=active driver, INTPOL=active low)";
+    // Each axis low byte first; 3.9 mg a count at the reset range.
+    QTest::newRow("adxl345 DEVID") << "adxl345" << 0x00 << QByteArray("E5") << "DEVID = 0xE5";
+    QTest::newRow("adxl345 DATAZ") << "adxl345" << 0x36 << QByteArray("0001") << "DATAZ = 0x0100 → 0.9984 g";
+    QTest::newRow("adxl345 DATAX negative") << "adxl345" << 0x32 << QByteArray("00FF") << "DATAX = 0xFF00 → -0.9984 g";
+    QTest::newRow("pcf8563 seconds") << "pcf8563" << 0x02 << QByteArray("59")
+        << "seconds = 0x59 (VL=clock integrity guaranteed, TENS=5, UNITS=9)";
+    QTest::newRow("mcp23017 GPIOB") << "mcp23017" << 0x13 << QByteArray("A5") << "GPIOB = 0xA5";
+}
+
+void tst_RegisterMap::datasheetExamples()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, address);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    const auto map = parseRegisterMap(shippedText(kind));
+    QVERIFY(map);
+    const MapRegister *reg = map->find(uint32_t(address));
+    QVERIFY(reg);
+    const std::vector<uint8_t> wire = bytesOf(bytes);
+    QCOMPARE(int(wire.size()), reg->bytes());
+    QCOMPARE(registerMeaning(*reg, reg->valueFromBytes(wire)).text, text);
+}
+
+void tst_RegisterMap::multiByteRegisters()
+{
+    const auto ina = parseRegisterMap(shippedText(QStringLiteral("ina219")));
+    const auto bme = parseRegisterMap(shippedText(QStringLiteral("bme280")));
+    QVERIFY(ina && bme);
+    // Byte-addressed: 0xF8 and 0xF9 are pressure's later bytes; 0xA0 is nobody's.
+    QCOMPARE(bme->covering(0xF9)->name, QStringLiteral("press"));
+    QVERIFY(!bme->covering(0xA0));
+    // Register-addressed: 0x03 is the next register, not bus voltage's low byte.
+    QCOMPARE(ina->covering(0x03)->name, QStringLiteral("power"));
+    QVERIFY(!ina->covering(0x06));
+
+    // One byte of a two-byte register fills its high byte (big-endian) or low byte (little-endian).
+    const MapRegister *bus = ina->find(0x02);
+    const std::vector<uint8_t> one{0x1F};
+    QCOMPARE(bus->valueFromBytes(one), 0x1F00u);
+    const auto veml = parseRegisterMap(shippedText(QStringLiteral("veml7700")));
+    QCOMPARE(veml->find(0x04)->valueFromBytes(one), 0x001Fu);
+
+    // The parts of a meaning, as the JSON output takes them.
+    const RegisterMeaning m = registerMeaning(*bus, 0x1F42);
+    QCOMPARE(m.scaled->value, 4.0);
+    QCOMPARE(m.scaled->unit, QStringLiteral("V"));
+    QCOMPARE(m.fields.size(), size_t(2));
+    QCOMPARE(m.fields[0].name, QStringLiteral("CNVR"));
+    QCOMPARE(m.fields[0].value, 1u);
+    QVERIFY(m.fields[0].valueName.isEmpty());
+}
+
+void tst_RegisterMap::loadFolders()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString shared = dir.filePath(QStringLiteral("share"));
+    const QString beside = dir.filePath(QStringLiteral("beside"));
+    QVERIFY(QDir().mkpath(shared) && QDir().mkpath(beside));
+    using test::writeFile;
+    writeFile(shared + QStringLiteral("/a.map"), "kind chip\ndescription shipped\n[0x00 a 8 rw]\n");
+    writeFile(shared + QStringLiteral("/b.map"), "kind CHIP\ndescription second\n");
+    writeFile(shared + QStringLiteral("/c.map"), "kind other\n[0x00 a 8 rw]\n[0x01 b 9 rw]\n");
+    writeFile(shared + QStringLiteral("/d.map"), "description no kind\n");
+    writeFile(shared + QStringLiteral("/e.map"), "kind bad\ndescription \xff\n");
+    writeFile(shared + QStringLiteral("/notes.txt"), "kind ignored\n");
+    writeFile(beside + QStringLiteral("/chip.map"), "kind chip\ndescription mine\n");
+    writeFile(beside + QStringLiteral("/big.map"), QByteArray(MaxMapFileSize + 1, '#'));
+    // A pipe without a writer would hold a plain open() for ever.
+    const bool fifo = test::makeFifo(beside + QStringLiteral("/pipe.map"));
+    QVERIFY(QDir().mkpath(beside + QStringLiteral("/folder.map")));
+
+    // The shipped folder named twice is read once: no duplicate warnings.
+    const LoadedMaps loaded = loadRegisterMaps({shared, dir.filePath(QStringLiteral("missing")), beside, shared + QStringLiteral("/.")});
+    QVERIFY(loaded.error.isEmpty());
+    QCOMPARE(loaded.maps.maps().size(), size_t(2));
+    QCOMPARE(loaded.maps.find(u"chip")->description, QStringLiteral("mine"));
+    QCOMPARE(loaded.maps.find(u"other")->registers.size(), size_t(1));
+    const QString sep = QDir::separator();
+    QStringList expected = {
+        QDir::toNativeSeparators(shared) + sep + QStringLiteral("b.map: the kind \"chip\" is already given by ")
+            + QDir::toNativeSeparators(shared) + sep + QStringLiteral("a.map; this file is not used."),
+        QDir::toNativeSeparators(shared) + sep + QStringLiteral("c.map line 3: "),
+        QDir::toNativeSeparators(shared) + sep + QStringLiteral("d.map: no kind line"),
+        QDir::toNativeSeparators(shared) + sep + QStringLiteral("e.map: not UTF-8 text; not used."),
+        QDir::toNativeSeparators(beside) + sep + QStringLiteral("big.map: larger than"),
+    };
+    if (fifo)
+        expected << QDir::toNativeSeparators(beside) + sep + QStringLiteral("pipe.map: cannot read it: File access denied");
+    for (const QString &w : expected)
+        QVERIFY2(std::any_of(loaded.warnings.begin(), loaded.warnings.end(), [&](const QString &got) { return got.startsWith(w); }),
+                 qPrintable(w + QStringLiteral("\n  among:\n") + loaded.warnings.join(u'\n')));
+    QCOMPARE(loaded.warnings.size(), expected.size());
+
+    // A folder the user names must be there.
+    const LoadedMaps named = loadRegisterMaps({}, {dir.filePath(QStringLiteral("missing"))});
+    QVERIFY(named.error.contains(QStringLiteral("no such folder")));
+    QVERIFY(named.error.contains(QStringLiteral("--maps")));
+
+    // Installed: <prefix>/lib/zelvanor/zelvanor looks in <prefix>/share/zelvanor/devices, then beside itself.
+    const QString tool = QStringLiteral("/opt/z/lib/zelvanor/zelvanor");
+    const QStringList defaults = defaultMapFolders(tool);
+    QCOMPARE(defaults.size(), 2);
+    QVERIFY2(defaults[0].endsWith(QStringLiteral("/share/zelvanor/devices")), qPrintable(defaults[0]));
+    QCOMPARE(defaults[1], QFileInfo(tool).absolutePath() + QStringLiteral("/devices"));
+}
+
+// The guide's complete example map reads without a problem and means what
+// the guide says it means.
+void tst_RegisterMap::guideExample()
+{
+    QFile f(QStringLiteral(ZELVANOR_SOURCE_DIR "/doc/guide.md"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QString guide = QString::fromUtf8(f.readAll());
+    const qsizetype section = guide.indexOf(QStringLiteral("\n### Register maps\n"));
+    QVERIFY(section >= 0);
+    const qsizetype start = guide.indexOf(QStringLiteral("```ini\n"), section);
+    const qsizetype end = guide.indexOf(QStringLiteral("```\n"), start + 7);
+    QVERIFY(start >= 0 && end > start);
+    std::vector<MapProblem> problems;
+    const auto map = parseRegisterMap(QStringView(guide).mid(start + 7, end - start - 7), &problems);
+    QVERIFY(map && problems.empty());
+    QCOMPARE(registerMeaning(*map->find(0x00), 0x399F).text,
+             QStringLiteral("configuration = 0x399F (BRNG=32V, PG=/8, MODE=shunt and bus, continuous)"));
+    QCOMPARE(registerMeaning(*map->find(0x02), 0x1F40).text, QStringLiteral("bus voltage = 0x1F40 → 4.000 V (CNVR=0, OVF=0)"));
+    QVERIFY(guide.indexOf(QStringLiteral("`configuration = 0x399F (BRNG=32V, PG=/8, MODE=shunt and bus, continuous)`"), section) > 0);
+}
+
+QTEST_GUILESS_MAIN(tst_RegisterMap)
+#include "tst_registermap.moc"
