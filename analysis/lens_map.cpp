@@ -43,6 +43,13 @@ public:
 
 protected:
     QString prefix() const override { return m_map.kind.toUpper(); }
+    int addressBytes() const override { return m_map.pointerBytes; }
+    QString addressWord() const override { return DeviceTexts::tr("register pointer"); }
+    void loseTrack(const QString &why) override
+    {
+        m_pointer.reset();
+        m_pointerLost = why;
+    }
 
     DeviceOperation write(const Segment &s, bool) override
     {
@@ -50,10 +57,11 @@ protected:
         const size_t pointerBytes = size_t(m_map.pointerBytes);
         if (bytes.size() < pointerBytes) {
             m_pointer.reset();
+            m_pointerLost.clear();
             return unreadable(DeviceTexts::tr("%1 of the %2 pointer bytes").arg(bytes.size()).arg(pointerBytes), bytes);
         }
         const uint32_t pointer = pointerBytes == 2 ? uint32_t(bytes[0] << 8 | bytes[1]) : bytes[0];
-        m_pointer = pointer;
+        setPointer(pointer);
         DeviceOperation op;
         op.registerNumber = int(pointer);
         if (const MapRegister *reg = m_map.find(pointer))
@@ -76,9 +84,14 @@ protected:
         op.data = valuesOf(s);
         if (!m_pointer) {
             op.text = DeviceTexts::tr("%1 read %2").arg(prefix(), hexBytes(op.data));
-            addNote(op, DeviceTexts::tr("no register was selected before, so the register is not known"));
+            addNote(op, m_pointerLost.isEmpty()
+                            ? DeviceTexts::tr("no register was selected before, so the register is not known")
+                            : DeviceTexts::tr("the pointer is not known after %1, so the register is not known").arg(m_pointerLost));
             return op;
         }
+        if (m_pointerCapture != currentCapture())
+            addNote(op, DeviceTexts::tr("pointer carried over from capture %1: assumed, as the bus between captures is not recorded")
+                            .arg(m_pointerCapture));
         op.registerNumber = int(*m_pointer);
         if (const MapRegister *reg = m_map.find(*m_pointer))
             op.registerName = reg->name;
@@ -102,6 +115,14 @@ private:
         uint32_t value = 0;
         int changedIn = 0;
     };
+
+    // A pointer the bus set now; one that only moved on keeps its origin.
+    void setPointer(uint32_t pointer)
+    {
+        m_pointer = pointer;
+        m_pointerCapture = currentCapture();
+        m_pointerLost.clear();
+    }
 
     uint32_t pointerMask() const { return m_map.pointerBytes == 2 ? 0xFFFF : 0xFF; }
     QString addressText(uint32_t address) const
@@ -188,6 +209,8 @@ private:
 
     RegisterMap m_map;
     std::optional<uint32_t> m_pointer;
+    int m_pointerCapture = 0; // the capture whose bus set the pointer
+    QString m_pointerLost;    // why the pointer is not known, after a cut transfer
     std::map<uint32_t, State> m_states;
     std::map<uint32_t, std::vector<uint8_t>> m_unknown;
 };

@@ -91,6 +91,8 @@ private Q_SLOTS:
     void mappedChips_data();
     void mappedChips();
     void mappedState();
+    void mappedHonesty_data();
+    void mappedHonesty();
 };
 
 void tst_Devices::lenses_data()
@@ -752,4 +754,37 @@ void tst_Devices::mappedState()
 }
 
 QTEST_GUILESS_MAIN(tst_Devices)
+// A mapped chip's pointer is no surer than a built-in one's: lost with a
+// transfer the capture cut short, assumed when it comes from an earlier
+// capture.
+void tst_Devices::mappedHonesty_data()
+{
+    QTest::addColumn<QList<QByteArray>>("captures");
+    QTest::addColumn<QStringList>("expected");
+
+    using Captures = QList<QByteArray>;
+    QTest::newRow("pointer after a cut transfer")
+        << Captures{"S 62 00 S 63 19", "S 63 19 00n P"}
+        << QStringList{"PLAIN read temp = 19 (temp partial: 1 of its 2 bytes; the capture ends inside this transaction)",
+                       "PLAIN read 19 00 (the pointer is not known after #1 in capture 1 went on past the end of the "
+                       "capture, so the register is not known)"};
+    QTest::newRow("pointer carried over")
+        << Captures{"S 62 00 P", "S 63 19 00n P"}
+        << QStringList{"PLAIN select temp", "PLAIN read temp = 0x1900 → 25.0000 °C (pointer carried over from capture 1: "
+                                            "assumed, as the bus between captures is not recorded)"};
+}
+
+void tst_Devices::mappedHonesty()
+{
+    QFETCH(QList<QByteArray>, captures);
+    QFETCH(QStringList, expected);
+    const RegisterMapSet maps = testMaps();
+    DeviceSession session(AddressBook::parse(QStringLiteral("0x31 plain\n"), nullptr, &maps));
+    session.setMaps(maps);
+    QStringList found;
+    for (const QByteArray &events : captures)
+        found += meanings(session, captureOf(events));
+    QCOMPARE(found, expected);
+}
+
 #include "tst_devices.moc"
