@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "analysis/formats.h"
+#include "settings/mapfiles.h"
 #include "buscaptures.h"
 
 #include <QDir>
@@ -364,9 +365,17 @@ void tst_DecodeTool::deviceSession()
     const QString book = dir.filePath(QStringLiteral("Devices.ini"));
     Run r = runTool({"--format", "devices", "--devices", book, dir.filePath("1.bin"), dir.filePath("2.bin")});
     QCOMPARE(r.exitCode, 0);
+    // The kinds it offers are the built-in ones and those of the maps
+    // beside the tool, read as the tool reads them.
+    const zel::LoadedMaps maps = zel::loadRegisterMaps(zel::defaultMapFolders(QStringLiteral(ZELVANOR_DECODE)));
+    std::vector<zel::DeviceBookError> errors;
+    zel::AddressBook::parse(QStringLiteral("0x50 24c32\n0x48 lm76\n"), &errors, &maps.maps);
+    QCOMPARE(errors.size(), size_t(1));
+    const QString prompt = QStringLiteral("unknown kind 'lm76': use one of ");
+    QVERIFY(errors[0].message.startsWith(prompt + zel::deviceKindNames()));
+    const QString choices = errors[0].message.mid(prompt.size());
     QCOMPARE(QString::fromUtf8(r.err),
-             QStringLiteral("zelvanor-decode: %1 line 2: unknown kind 'lm76': use one of %2; the line is left out, "
-                            "the others apply.\n").arg(book, zel::deviceKindNames()));
+             QStringLiteral("zelvanor-decode: %1 line 2: %2; the line is left out, the others apply.\n").arg(book, errors[0].message));
     QCOMPARE(QString::fromUtf8(r.out), QStringLiteral(
         "0x48 lm75 (guessed)\n"
         "  2 transactions in 2 captures\n"
@@ -411,7 +420,7 @@ void tst_DecodeTool::deviceSession()
     QCOMPARE(r.exitCode, 0);
     QCOMPARE(QString::fromUtf8(r.err),
              QStringLiteral("zelvanor-decode: %1 line 2: unknown kind 'lm\\x1B]0;x\\x07': use one of %2; the line is "
-                            "left out, the others apply.\n").arg(book, zel::deviceKindNames()));
+                            "left out, the others apply.\n").arg(book, choices));
     QVERIFY2(r.out.contains("0x68 ds1307 Zegar\\x1B[2J\\x00!\n"), r.out.constData());
     QVERIFY(!r.out.contains('\x1b') && !r.out.contains('\0'));
 }
