@@ -2,6 +2,7 @@
 #include "analysis/registermap.h"
 
 #include "analysis/devices.h"
+#include "analysis/lenstext.h"
 
 #include <QStringList>
 
@@ -121,7 +122,7 @@ std::optional<RegisterMap> Parser::parse(QStringView text, std::vector<MapProble
 {
     m_problems = &problems;
     if (text.size() > MaxMapFileSize) {
-        problem(QStringLiteral("longer than %1 characters").arg(MaxMapFileSize));
+        problem(DeviceTexts::tr("longer than %1 characters").arg(MaxMapFileSize));
         return std::nullopt;
     }
     for (const QStringView raw : text.split(u'\n')) {
@@ -136,7 +137,7 @@ std::optional<RegisterMap> Parser::parse(QStringView text, std::vector<MapProble
             m_inRegisters = true;
             m_current = -2;
             if (!line.endsWith(u']'))
-                problem(QStringLiteral("a register's header ends with ']'"));
+                problem(DeviceTexts::tr("a register's header ends with ']'"));
             else
                 registerHeader(line.mid(1, line.size() - 2).trimmed());
             continue;
@@ -155,7 +156,7 @@ std::optional<RegisterMap> Parser::parse(QStringView text, std::vector<MapProble
     }
     if (m_map.kind.isEmpty()) {
         m_line = 0;
-        problem(QStringLiteral("no kind line: the file names no chip, so none of it applies"));
+        problem(DeviceTexts::tr("no kind line: the file names no chip, so none of it applies"));
         return std::nullopt;
     }
     std::sort(m_map.registers.begin(), m_map.registers.end(),
@@ -170,21 +171,21 @@ void Parser::header(QStringView keyword, QStringView rest)
         QStringLiteral("pointer"), QStringLiteral("autoincrement"), QStringLiteral("byteorder"),
     };
     if (!keywords.contains(keyword)) {
-        problem(QStringLiteral("unknown line \"%1\": expected kind, description, addresses, pointer, "
+        problem(DeviceTexts::tr("unknown line \"%1\": expected kind, description, addresses, pointer, "
                                "autoincrement, byteorder, [register], field or scale").arg(keyword.left(MaxMapNameLength)));
         return;
     }
     if (m_inRegisters) {
-        problem(QStringLiteral("\"%1\" belongs before the first register").arg(keyword));
+        problem(DeviceTexts::tr("\"%1\" belongs before the first register").arg(keyword));
         return;
     }
     if (keyword == u"kind") {
         if (!m_map.kind.isEmpty())
-            problem(QStringLiteral("a second kind line; the kind stays \"%1\" from line %2").arg(m_map.kind).arg(m_kindLine));
+            problem(DeviceTexts::tr("a second kind line; the kind stays \"%1\" from line %2").arg(m_map.kind).arg(m_kindLine));
         else if (!validKind(rest))
-            problem(QStringLiteral("a kind is one word of letters, digits, '-', '_' or '.', at most %1 long").arg(MaxKindLength));
+            problem(DeviceTexts::tr("a kind is one word of letters, digits, '-', '_' or '.', at most %1 long").arg(MaxKindLength));
         else if (deviceKindFromName(rest))
-            problem(QStringLiteral("\"%1\" is a built-in kind; give the map another name").arg(rest));
+            problem(DeviceTexts::tr("\"%1\" is a built-in kind; give the map another name").arg(rest));
         else {
             m_map.kind = rest.toString().toLower();
             m_kindLine = m_line;
@@ -198,7 +199,7 @@ void Parser::header(QStringView keyword, QStringView rest)
             const auto first = parseUnsigned(dash < 0 ? item : item.left(dash), 0x7F);
             const auto last = dash < 0 ? first : parseUnsigned(item.mid(dash + 1), 0x7F);
             if (!first || !last || *last < *first) {
-                problem(QStringLiteral("\"%1\" is no 7-bit address or range (0x40 or 0x40-0x4F)").arg(item.left(MaxMapNameLength)));
+                problem(DeviceTexts::tr("\"%1\" is no 7-bit address or range (0x40 or 0x40-0x4F)").arg(item.left(MaxMapNameLength)));
                 return;
             }
             for (uint32_t a = *first; a <= *last; ++a)
@@ -211,23 +212,23 @@ void Parser::header(QStringView keyword, QStringView rest)
         if (rest == u"1" || rest == u"2")
             m_map.pointerBytes = rest == u"1" ? 1 : 2;
         else
-            problem(QStringLiteral("the pointer is 1 or 2 bytes"));
+            problem(DeviceTexts::tr("the pointer is 1 or 2 bytes"));
     } else if (keyword == u"autoincrement") {
         if (rest == u"yes" || rest == u"no")
             m_map.autoIncrement = rest == u"yes";
         else
-            problem(QStringLiteral("autoincrement is yes or no"));
+            problem(DeviceTexts::tr("autoincrement is yes or no"));
     } else {
         if (rest == u"be" || rest == u"le")
             m_littleEndian = rest == u"le";
         else
-            problem(QStringLiteral("the byte order is be (big-endian) or le (little-endian)"));
+            problem(DeviceTexts::tr("the byte order is be (big-endian) or le (little-endian)"));
     }
 }
 
 void Parser::registerHeader(QStringView inside)
 {
-    const QString usage = QStringLiteral("a register is [ADDRESS NAME WIDTH [be|le] ACCESS [reset=VALUE]]");
+    const QString usage = DeviceTexts::tr("a register is [ADDRESS NAME WIDTH [be|le] ACCESS [reset=VALUE]]");
     QList<QStringView> words = inside.split(u' ', Qt::SkipEmptyParts);
     MapRegister reg;
     reg.line = m_line;
@@ -252,7 +253,7 @@ void Parser::registerHeader(QStringView inside)
     else if (access == u"rw")
         reg.access = RegisterAccess::ReadWrite;
     else {
-        problem(QStringLiteral("the access is r, w or rw, not \"%1\"; %2").arg(access.left(MaxMapNameLength), usage));
+        problem(DeviceTexts::tr("the access is r, w or rw, not \"%1\"; %2").arg(access.left(MaxMapNameLength), usage));
         return;
     }
     if (words.back() == u"be" || words.back() == u"le") {
@@ -262,7 +263,7 @@ void Parser::registerHeader(QStringView inside)
     const QStringView width = words.back();
     words.pop_back();
     if (width != u"8" && width != u"16" && width != u"24" && width != u"32") {
-        problem(QStringLiteral("the width is 8, 16, 24 or 32 bits, not \"%1\"; %2").arg(width.left(MaxMapNameLength), usage));
+        problem(DeviceTexts::tr("the width is 8, 16, 24 or 32 bits, not \"%1\"; %2").arg(width.left(MaxMapNameLength), usage));
         return;
     }
     reg.width = width.toInt();
@@ -273,7 +274,7 @@ void Parser::registerHeader(QStringView inside)
     const uint32_t top = m_map.pointerBytes == 1 ? 0xFF : 0xFFFF;
     const auto address = parseUnsigned(words.front(), top);
     if (!address) {
-        problem(QStringLiteral("\"%1\" is no register address of a %2-byte pointer").arg(words.front().left(MaxMapNameLength)).arg(m_map.pointerBytes));
+        problem(DeviceTexts::tr("\"%1\" is no register address of a %2-byte pointer").arg(words.front().left(MaxMapNameLength), QString::number(m_map.pointerBytes)));
         return;
     }
     reg.address = *address;
@@ -282,13 +283,13 @@ void Parser::registerHeader(QStringView inside)
         name.append(words[k].toString());
     reg.name = name.join(u' ');
     if (reg.name.size() > MaxMapNameLength) {
-        problem(QStringLiteral("the register's name is longer than %1 characters").arg(MaxMapNameLength));
+        problem(DeviceTexts::tr("the register's name is longer than %1 characters").arg(MaxMapNameLength));
         return;
     }
     if (hasReset) {
         const auto reset = parseUnsigned(resetText, bitMask(reg.width));
         if (!reset) {
-            problem(QStringLiteral("the reset value \"%1\" does not fit %2 bits").arg(resetText.left(MaxMapNameLength)).arg(reg.width));
+            problem(DeviceTexts::tr("the reset value \"%1\" does not fit %2 bits").arg(resetText.left(MaxMapNameLength), QString::number(reg.width)));
             return;
         }
         reg.reset = reset;
@@ -297,7 +298,7 @@ void Parser::registerHeader(QStringView inside)
     // a wide register must not share its later addresses with another.
     const uint32_t span = m_map.autoIncrement ? uint32_t(reg.bytes()) : 1;
     if (reg.address + span - 1 > top) {
-        problem(QStringLiteral("register 0x%1 runs past the last address").arg(reg.address, 2, 16, QChar(u'0')));
+        problem(DeviceTexts::tr("register 0x%1 runs past the last address").arg(reg.address, 2, 16, QChar(u'0')));
         return;
     }
     auto clash = m_starts.upper_bound(reg.address + span - 1);
@@ -306,18 +307,18 @@ void Parser::registerHeader(QStringView inside)
         const MapRegister &other = m_map.registers[size_t(clash->second)];
         const uint32_t otherEnd = other.address + (m_map.autoIncrement ? uint32_t(other.bytes()) : 1) - 1;
         if (other.address == reg.address) {
-            problem(QStringLiteral("register 0x%1 is already given on line %2")
+            problem(DeviceTexts::tr("register 0x%1 is already given on line %2")
                         .arg(reg.address, 2, 16, QChar(u'0')).arg(other.line));
             return;
         }
         if (other.address > reg.address || otherEnd >= reg.address) {
-            problem(QStringLiteral("register 0x%1 overlaps \"%2\" of line %3")
-                        .arg(reg.address, 2, 16, QChar(u'0')).arg(other.name).arg(other.line));
+            problem(DeviceTexts::tr("register 0x%1 overlaps \"%2\" of line %3")
+                        .arg(QStringLiteral("%1").arg(reg.address, 2, 16, QChar(u'0')), other.name, QString::number(other.line)));
             return;
         }
     }
     if (int(m_map.registers.size()) >= MaxMapRegisters) {
-        problem(QStringLiteral("more than %1 registers").arg(MaxMapRegisters));
+        problem(DeviceTexts::tr("more than %1 registers").arg(MaxMapRegisters));
         return;
     }
     m_starts.emplace(reg.address, int(m_map.registers.size()));
@@ -328,7 +329,7 @@ void Parser::registerHeader(QStringView inside)
 void Parser::field(QStringView rest)
 {
     if (m_current == -1) {
-        problem(QStringLiteral("a field belongs under a register's [header]"));
+        problem(DeviceTexts::tr("a field belongs under a register's [header]"));
         return;
     }
     if (m_current < 0)
@@ -336,7 +337,7 @@ void Parser::field(QStringView rest)
     MapRegister &reg = m_map.registers[size_t(m_current)];
     const qsizetype colon = rest.indexOf(u':');
     const QList<QStringView> words = (colon < 0 ? rest : rest.left(colon)).split(u' ', Qt::SkipEmptyParts);
-    const QString usage = QStringLiteral("a field is \"field NAME BITS[: VALUE=NAME; ...]\"");
+    const QString usage = DeviceTexts::tr("a field is \"field NAME BITS[: VALUE=NAME; ...]\"");
     if (words.size() != 2) {
         problem(usage);
         return;
@@ -344,26 +345,26 @@ void Parser::field(QStringView rest)
     MapField f;
     f.name = words[0].toString();
     if (f.name.size() > MaxMapNameLength) {
-        problem(QStringLiteral("the field's name is longer than %1 characters").arg(MaxMapNameLength));
+        problem(DeviceTexts::tr("the field's name is longer than %1 characters").arg(MaxMapNameLength));
         return;
     }
     const auto bits = parseBits(words[1]);
     if (!bits) {
-        problem(QStringLiteral("\"%1\" is no bit or bit range (7 or 15-3); %2").arg(words[1].left(MaxMapNameLength), usage));
+        problem(DeviceTexts::tr("\"%1\" is no bit or bit range (7 or 15-3); %2").arg(words[1].left(MaxMapNameLength), usage));
         return;
     }
     if (bits->first >= reg.width) {
-        problem(QStringLiteral("bits %1 lie outside the %2-bit register").arg(words[1]).arg(reg.width));
+        problem(DeviceTexts::tr("bits %1 lie outside the %2-bit register").arg(words[1]).arg(reg.width));
         return;
     }
     f.high = bits->first;
     f.low = bits->second;
     if (std::any_of(reg.fields.begin(), reg.fields.end(), [&](const MapField &o) { return o.name == f.name; })) {
-        problem(QStringLiteral("the register already has a field %1").arg(f.name));
+        problem(DeviceTexts::tr("the register already has a field %1").arg(f.name));
         return;
     }
     if (int(reg.fields.size()) >= MaxMapFields) {
-        problem(QStringLiteral("more than %1 fields in one register").arg(MaxMapFields));
+        problem(DeviceTexts::tr("more than %1 fields in one register").arg(MaxMapFields));
         return;
     }
     if (colon >= 0) {
@@ -375,16 +376,16 @@ void Parser::field(QStringView rest)
             const auto value = eq < 0 ? std::nullopt : parseUnsigned(pair.left(eq).trimmed(), bitMask(f.high - f.low + 1));
             const QString valueName = eq < 0 ? QString() : pair.mid(eq + 1).trimmed().toString();
             if (!value || valueName.isEmpty() || valueName.size() > MaxMapNameLength) {
-                problem(QStringLiteral("\"%1\" is no VALUE=NAME that fits the field's %2 bits")
-                            .arg(pair.left(MaxMapNameLength)).arg(f.high - f.low + 1));
+                problem(DeviceTexts::tr("\"%1\" is no VALUE=NAME that fits the field's %2 bits")
+                            .arg(pair.left(MaxMapNameLength), QString::number(f.high - f.low + 1)));
                 return;
             }
             if (!f.valueName(*value).isEmpty()) {
-                problem(QStringLiteral("the value %1 is named twice").arg(*value));
+                problem(DeviceTexts::tr("the value %1 is named twice").arg(*value));
                 return;
             }
             if (int(f.values.size()) >= MaxMapFieldValues) {
-                problem(QStringLiteral("more than %1 named values in one field").arg(MaxMapFieldValues));
+                problem(DeviceTexts::tr("more than %1 named values in one field").arg(MaxMapFieldValues));
                 return;
             }
             f.values.emplace_back(*value, valueName);
@@ -396,14 +397,14 @@ void Parser::field(QStringView rest)
 void Parser::scale(QStringView rest)
 {
     if (m_current == -1) {
-        problem(QStringLiteral("a scale belongs under a register's [header]"));
+        problem(DeviceTexts::tr("a scale belongs under a register's [header]"));
         return;
     }
     if (m_current < 0)
         return;
     MapRegister &reg = m_map.registers[size_t(m_current)];
     if (reg.scale) {
-        problem(QStringLiteral("the register already has a scale"));
+        problem(DeviceTexts::tr("the register already has a scale"));
         return;
     }
     MapScale s;
@@ -440,8 +441,8 @@ void Parser::scale(QStringView rest)
             ok = false;
         }
         if (!ok) {
-            problem(QStringLiteral("\"%1\" is not understood in a scale (bits=H-L within the register, signed, "
-                                   "lsb=X, offset=X, unit=TEXT, digits=0..%2)").arg(word.left(MaxMapNameLength)).arg(MaxDigits));
+            problem(DeviceTexts::tr("\"%1\" is not understood in a scale (bits=H-L within the register, signed, "
+                                   "lsb=X, offset=X, unit=TEXT, digits=0..%2)").arg(word.left(MaxMapNameLength), QString::number(MaxDigits)));
             return;
         }
     }

@@ -310,9 +310,11 @@ void TFormUrzadzenia::showAllProblems()
         return;
     m_listedBook = m_watch.bookVersion();
     QStringList lines;
-    lines.reserve(qsizetype(m_watch.bookProblems().size()));
+    lines.reserve(qsizetype(m_watch.bookProblems().size()) + m_watch.mapWarnings().size());
     for (const zel::DeviceBookError &e : m_watch.bookProblems())
         lines << problemLine(e);
+    for (const QString &w : m_watch.mapWarnings())
+        lines << visible(w);
     ui->Pominiete->setPlainText(lines.join(QLatin1Char('\n')));
 }
 
@@ -333,7 +335,6 @@ void TFormUrzadzenia::refresh()
 {
     QString book;
     const std::vector<zel::DeviceBookError> &problems = m_watch.bookProblems();
-    bool more = false;
     if (!m_watch.bookPresent()) {
         book = tr("Brak pliku %1: rodzaje urządzeń zgadnięte z ich adresów.").arg(m_watch.bookPath());
     } else if (!m_watch.bookError().isEmpty()) {
@@ -341,13 +342,19 @@ void TFormUrzadzenia::refresh()
                    .arg(m_watch.bookPath(), m_watch.bookError());
     } else {
         book = tr("Książka adresów: %1").arg(m_watch.bookPath());
-        const size_t shown = std::min(problems.size(), size_t(ShownProblems));
-        for (size_t k = 0; k < shown; ++k)
-            book += QLatin1Char('\n') + cut(problemLine(problems[k]), ShownProblemChars);
-        more = problems.size() > shown;
-        if (more)
-            book += QLatin1Char('\n') + tr("…i więcej pominiętych wierszy: %1").arg(problems.size() - shown);
     }
+    // The register maps' wrong lines and unread files follow the address
+    // book's, in the same few lines above the tabs.
+    const QStringList &maps = m_watch.mapWarnings();
+    const size_t total = problems.size() + size_t(maps.size());
+    const size_t shown = std::min(total, size_t(ShownProblems));
+    for (size_t k = 0; k < shown; ++k)
+        book += QLatin1Char('\n')
+            + cut(k < problems.size() ? problemLine(problems[k]) : visible(maps[qsizetype(k - problems.size())]),
+                  ShownProblemChars);
+    const bool more = total > shown;
+    if (more)
+        book += QLatin1Char('\n') + tr("…i więcej pominiętych wierszy: %1").arg(total - shown);
     ui->Ksiazka->setText(book);
     ui->Wszystkie->setVisible(more);
     if (!more && ui->Wszystkie->isChecked())

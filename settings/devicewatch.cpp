@@ -61,9 +61,17 @@ void DeviceWatch::readBook()
 void DeviceWatch::setMaps(RegisterMapSet maps, QStringList warnings)
 {
     m_maps = std::move(maps);
+    const bool newWarnings = warnings != m_mapWarnings;
     m_mapWarnings = std::move(warnings);
     m_session.setMaps(m_maps);
+    const qint64 before = m_bookVersion;
     readBook();
+    // The maps' warnings are shown with the book's wrong lines: a view that
+    // keeps the list for a version must see them change too.
+    if (newWarnings && m_bookVersion == before) {
+        ++m_bookVersion;
+        Q_EMIT changed();
+    }
 }
 
 void DeviceWatch::addCapture(std::span<const uint8_t, dump::Size> bytes)

@@ -25,8 +25,8 @@ public:
     const QString &bookError() const { return m_error; }
     // The lines of the file that were left out.
     const std::vector<DeviceBookError> &bookProblems() const { return m_problems; }
-    // Counts the changes of the address book, so that a view can tell one
-    // from a new capture.
+    // Counts the changes of the address book and of the maps' warnings, so
+    // that a view can tell one from a new capture.
     qint64 bookVersion() const { return m_bookVersion; }
 
     const DeviceSession &session() const { return m_session; }

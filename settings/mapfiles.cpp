@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "settings/mapfiles.h"
 
+#include "analysis/lenstext.h"
 #include "settings/conversationread.h"
 
 #include <QDir>
@@ -18,8 +19,8 @@ void readFolder(const QString &folder, RegisterMapSet &set, QStringList &warning
     QStringList names = QDir(folder).entryList({QStringLiteral("*.map")},
                                                QDir::Files | QDir::System | QDir::Hidden, QDir::Name);
     if (names.size() > MaxMapFilesPerFolder) {
-        warnings << QStringLiteral("%1: more than %2 map files; only the first %2 by name are read.")
-                        .arg(QDir::toNativeSeparators(folder)).arg(MaxMapFilesPerFolder);
+        warnings << DeviceTexts::tr("%1: more than %2 map files; only the first %2 by name are read.")
+                        .arg(QDir::toNativeSeparators(folder), QString::number(MaxMapFilesPerFolder));
         names = names.mid(0, MaxMapFilesPerFolder);
     }
     std::vector<QString> sources; // the file each map of the set came from
@@ -28,17 +29,21 @@ void readFolder(const QString &folder, RegisterMapSet &set, QStringList &warning
         QByteArray bytes;
         qint64 size = 0;
         if (const IoError e = readConversation(QDir(folder).filePath(name), MaxMapFileSize + 1, bytes, &size)) {
-            warnings << QStringLiteral("%1: cannot read it: %2; its maps are not used.").arg(path, e.message());
+            // The I/O failure report's fixed words, in the window's language
+            // where it has them.
+            warnings << DeviceTexts::tr("%1: cannot read it: %2; its maps are not used.")
+                            .arg(path, DeviceTexts::tr(e.message().toUtf8().constData()));
             continue;
         }
         if (size > MaxMapFileSize) {
-            warnings << QStringLiteral("%1: larger than %2 bytes, which no map is; not used.").arg(path).arg(MaxMapFileSize);
+            warnings << DeviceTexts::tr("%1: larger than %2 bytes, which no map is; not used.")
+                            .arg(path, QString::number(MaxMapFileSize));
             continue;
         }
         QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         const QString text = utf8(bytes);
         if (utf8.hasError()) {
-            warnings << QStringLiteral("%1: not UTF-8 text; not used.").arg(path);
+            warnings << DeviceTexts::tr("%1: not UTF-8 text; not used.").arg(path);
             continue;
         }
         std::vector<MapProblem> problems;
@@ -47,13 +52,14 @@ void readFolder(const QString &folder, RegisterMapSet &set, QStringList &warning
             if (p.line == 0)
                 warnings << QStringLiteral("%1: %2.").arg(path, p.message);
             else
-                warnings << QStringLiteral("%1 line %2: %3; the line is left out, the others apply.").arg(path).arg(p.line).arg(p.message);
+                warnings << DeviceTexts::tr("%1 line %2: %3; the line is left out, the others apply.")
+                                .arg(path, QString::number(p.line), p.message);
         }
         if (!map)
             continue;
         if (const RegisterMap *first = set.find(map->kind)) {
             const size_t k = size_t(first - set.maps().data());
-            warnings << QStringLiteral("%1: the kind \"%2\" is already given by %3; this file is not used.")
+            warnings << DeviceTexts::tr("%1: the kind \"%2\" is already given by %3; this file is not used.")
                             .arg(path, map->kind, sources[k]);
             continue;
         }
@@ -72,9 +78,9 @@ LoadedMaps loadRegisterMaps(const QStringList &defaultFolders, const QStringList
         const QFileInfo info(folder);
         if (!info.isDir()) {
             if (named && out.error.isEmpty())
-                out.error = QStringLiteral("cannot read the map folder %1: %2. Give a folder of *.map files with --maps.")
+                out.error = DeviceTexts::tr("cannot read the map folder %1: %2. Give a folder of *.map files with --maps.")
                                 .arg(QDir::toNativeSeparators(folder),
-                                     info.exists() ? QStringLiteral("not a folder") : QStringLiteral("no such folder"));
+                                     info.exists() ? DeviceTexts::tr("not a folder") : DeviceTexts::tr("no such folder"));
             return;
         }
         const QString canonical = info.canonicalFilePath();

@@ -607,5 +607,181 @@
         <source>the port ignores it</source>
         <translation>port go pomija</translation>
     </message>
+    <message>
+        <source>longer than %1 characters</source>
+        <translation>dłuższy niż %1 znaków</translation>
+    </message>
+    <message>
+        <source>a register&apos;s header ends with &apos;]&apos;</source>
+        <translation>nagłówek rejestru kończy się znakiem &apos;]&apos;</translation>
+    </message>
+    <message>
+        <source>no kind line: the file names no chip, so none of it applies</source>
+        <translation>brak wiersza kind: plik nie nazywa żadnego układu, więc nic z niego nie obowiązuje</translation>
+    </message>
+    <message>
+        <source>unknown line &quot;%1&quot;: expected kind, description, addresses, pointer, autoincrement, byteorder, [register], field or scale</source>
+        <translation>nieznany wiersz &quot;%1&quot;: oczekiwano kind, description, addresses, pointer, autoincrement, byteorder, [rejestr], field albo scale</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; belongs before the first register</source>
+        <translation>&quot;%1&quot; należy podać przed pierwszym rejestrem</translation>
+    </message>
+    <message>
+        <source>a second kind line; the kind stays &quot;%1&quot; from line %2</source>
+        <translation>drugi wiersz kind; rodzaj pozostaje &quot;%1&quot; z wiersza %2</translation>
+    </message>
+    <message>
+        <source>a kind is one word of letters, digits, &apos;-&apos;, &apos;_&apos; or &apos;.&apos;, at most %1 long</source>
+        <translation>rodzaj to jedno słowo z liter, cyfr, &apos;-&apos;, &apos;_&apos; lub &apos;.&apos;, najwyżej %1 znaków</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is a built-in kind; give the map another name</source>
+        <translation>&quot;%1&quot; to rodzaj wbudowany; nadaj mapie inną nazwę</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is no 7-bit address or range (0x40 or 0x40-0x4F)</source>
+        <translation>&quot;%1&quot; to nie 7-bitowy adres ani zakres (0x40 albo 0x40-0x4F)</translation>
+    </message>
+    <message>
+        <source>the pointer is 1 or 2 bytes</source>
+        <translation>wskaźnik ma 1 albo 2 bajty</translation>
+    </message>
+    <message>
+        <source>autoincrement is yes or no</source>
+        <translation>autoincrement to yes albo no</translation>
+    </message>
+    <message>
+        <source>the byte order is be (big-endian) or le (little-endian)</source>
+        <translation>kolejność bajtów to be (big-endian) albo le (little-endian)</translation>
+    </message>
+    <message>
+        <source>a register is [ADDRESS NAME WIDTH [be|le] ACCESS [reset=VALUE]]</source>
+        <translation>rejestr to [ADRES NAZWA SZEROKOŚĆ [be|le] DOSTĘP [reset=WARTOŚĆ]]</translation>
+    </message>
+    <message>
+        <source>the access is r, w or rw, not &quot;%1&quot;; %2</source>
+        <translation>dostęp to r, w albo rw, nie &quot;%1&quot;; %2</translation>
+    </message>
+    <message>
+        <source>the width is 8, 16, 24 or 32 bits, not &quot;%1&quot;; %2</source>
+        <translation>szerokość to 8, 16, 24 albo 32 bity, nie &quot;%1&quot;; %2</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is no register address of a %2-byte pointer</source>
+        <translation>&quot;%1&quot; to nie adres rejestru przy %2-bajtowym wskaźniku</translation>
+    </message>
+    <message>
+        <source>the register&apos;s name is longer than %1 characters</source>
+        <translation>nazwa rejestru jest dłuższa niż %1 znaków</translation>
+    </message>
+    <message>
+        <source>the reset value &quot;%1&quot; does not fit %2 bits</source>
+        <translation>wartość po resecie &quot;%1&quot; nie mieści się w %2 bitach</translation>
+    </message>
+    <message>
+        <source>register 0x%1 runs past the last address</source>
+        <translation>rejestr 0x%1 wychodzi poza ostatni adres</translation>
+    </message>
+    <message>
+        <source>register 0x%1 is already given on line %2</source>
+        <translation>rejestr 0x%1 jest już podany w wierszu %2</translation>
+    </message>
+    <message>
+        <source>register 0x%1 overlaps &quot;%2&quot; of line %3</source>
+        <translation>rejestr 0x%1 zachodzi na &quot;%2&quot; z wiersza %3</translation>
+    </message>
+    <message>
+        <source>more than %1 registers</source>
+        <translation>więcej niż %1 rejestrów</translation>
+    </message>
+    <message>
+        <source>a field belongs under a register&apos;s [header]</source>
+        <translation>wiersz field należy umieścić pod [nagłówkiem] rejestru</translation>
+    </message>
+    <message>
+        <source>a field is &quot;field NAME BITS[: VALUE=NAME; ...]&quot;</source>
+        <translation>pole to &quot;field NAZWA BITY[: WARTOŚĆ=NAZWA; ...]&quot;</translation>
+    </message>
+    <message>
+        <source>the field&apos;s name is longer than %1 characters</source>
+        <translation>nazwa pola jest dłuższa niż %1 znaków</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is no bit or bit range (7 or 15-3); %2</source>
+        <translation>&quot;%1&quot; to nie bit ani zakres bitów (7 albo 15-3); %2</translation>
+    </message>
+    <message>
+        <source>bits %1 lie outside the %2-bit register</source>
+        <translation>bity %1 leżą poza %2-bitowym rejestrem</translation>
+    </message>
+    <message>
+        <source>the register already has a field %1</source>
+        <translation>rejestr ma już pole %1</translation>
+    </message>
+    <message>
+        <source>more than %1 fields in one register</source>
+        <translation>więcej niż %1 pól w jednym rejestrze</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is no VALUE=NAME that fits the field&apos;s %2 bits</source>
+        <translation>&quot;%1&quot; to nie WARTOŚĆ=NAZWA mieszcząca się w %2 bitach pola</translation>
+    </message>
+    <message>
+        <source>the value %1 is named twice</source>
+        <translation>wartość %1 ma dwie nazwy</translation>
+    </message>
+    <message>
+        <source>more than %1 named values in one field</source>
+        <translation>więcej niż %1 nazwanych wartości w jednym polu</translation>
+    </message>
+    <message>
+        <source>a scale belongs under a register&apos;s [header]</source>
+        <translation>wiersz scale należy umieścić pod [nagłówkiem] rejestru</translation>
+    </message>
+    <message>
+        <source>the register already has a scale</source>
+        <translation>rejestr ma już skalę</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not understood in a scale (bits=H-L within the register, signed, lsb=X, offset=X, unit=TEXT, digits=0..%2)</source>
+        <translation>niezrozumiałe &quot;%1&quot; w skali (bits=H-L w obrębie rejestru, signed, lsb=X, offset=X, unit=TEKST, digits=0..%2)</translation>
+    </message>
+    <message>
+        <source>%1: more than %2 map files; only the first %2 by name are read.</source>
+        <translation>%1: więcej niż %2 plików map rejestrów; odczytano tylko pierwsze %2 według nazwy.</translation>
+    </message>
+    <message>
+        <source>%1: cannot read it: %2; its maps are not used.</source>
+        <translation>%1: nie można go odczytać: %2; jego mapy nie są używane.</translation>
+    </message>
+    <message>
+        <source>%1: larger than %2 bytes, which no map is; not used.</source>
+        <translation>%1: większy niż %2 bajtów, a żadna mapa nie jest tak duża; nieużywany.</translation>
+    </message>
+    <message>
+        <source>%1: not UTF-8 text; not used.</source>
+        <translation>%1: to nie jest tekst UTF-8; nieużywany.</translation>
+    </message>
+    <message>
+        <source>%1 line %2: %3; the line is left out, the others apply.</source>
+        <translation>%1, wiersz %2: %3; ten wiersz pominięto, pozostałe obowiązują.</translation>
+    </message>
+    <message>
+        <source>%1: the kind &quot;%2&quot; is already given by %3; this file is not used.</source>
+        <translation>%1: rodzaj &quot;%2&quot; podaje już %3; ten plik nie jest używany.</translation>
+    </message>
+    <message>
+        <source>cannot read the map folder %1: %2. Give a folder of *.map files with --maps.</source>
+        <translation>nie można odczytać folderu map %1: %2. Podaj w --maps folder z plikami *.map.</translation>
+    </message>
+    <message>
+        <source>not a folder</source>
+        <translation>to nie jest folder</translation>
+    </message>
+    <message>
+        <source>no such folder</source>
+        <translation>nie ma takiego folderu</translation>
+    </message>
 </context>
 </TS>

@@ -425,12 +425,16 @@ pc 150
 // "Urządzenia": the devices of this session's captures, their kinds from
 // Devices.ini beside Config.ini or guessed, an EEPROM's bytes with those the
 // last capture changed marked; it follows captures, reopened files and
-// changes of Devices.ini, beside the main window in its font.
+// changes of Devices.ini, beside the main window in its font. The wrong
+// lines of a register map in devices/ beside it are shown with the book's.
 void tst_CaptureData::devicesWindow()
 {
     ToolRig rig;
     const QString book = rig.dir.filePath(QStringLiteral("Devices.ini"));
     writeFile(book, "0x50 24c02 Pamięć konfiguracji\n0x49 lm99\n");
+    QVERIFY(QDir(rig.dir.path()).mkdir(QStringLiteral("devices")));
+    writeFile(rig.dir.filePath(QStringLiteral("devices/zly.map")),
+              "kind zlychip\npointer 3\n[0x00 config 12 rw]\n[0x01 status 8 rx]\n");
     QVERIFY2(rig.start({QStringLiteral("--scenario"), QStringLiteral("eeprom")}), qPrintable(rig.board.errorString()));
     rig.getI2C();
     QVERIFY(rig.waitForEnd());
@@ -444,6 +448,21 @@ void tst_CaptureData::devicesWindow()
     QVERIFY(QGuiApplication::primaryScreen()->availableGeometry().contains(window->frameGeometry()));
     const auto *label = window->findChild<QLabel *>(QStringLiteral("Ksiazka"));
     QVERIFY2(label->text().contains(QStringLiteral("Wiersz 2 pominięty: nieznany rodzaj 'lm99'")), qPrintable(label->text()));
+    // The map's first two wrong lines follow the book's, in Polish with the
+    // file and line; the fourth problem waits behind the button.
+    const QString map = QDir::toNativeSeparators(rig.dir.filePath(QStringLiteral("devices/zly.map")));
+    QVERIFY2(label->text().contains(map + QStringLiteral(", wiersz 2: wskaźnik ma 1 albo 2 bajty"))
+                 && label->text().contains(map + QStringLiteral(", wiersz 3: szerokość to 8, 16, 24 albo 32 bity, nie \"12\"")),
+             qPrintable(label->text()));
+    QVERIFY2(label->text().endsWith(QStringLiteral("…i więcej pominiętych wierszy: 1")), qPrintable(label->text()));
+    auto *all = window->findChild<QPushButton *>(QStringLiteral("Wszystkie"));
+    QVERIFY(all->isVisible());
+    all->click();
+    const auto *list = window->findChild<QPlainTextEdit *>(QStringLiteral("Pominiete"));
+    QCOMPARE(list->blockCount(), 4);
+    QCOMPARE(list->document()->lastBlock().text(),
+             map + QStringLiteral(", wiersz 4: dostęp to r, w albo rw, nie \"rx\"; rejestr to [ADRES NAZWA SZEROKOŚĆ "
+                                  "[be|le] DOSTĘP [reset=WARTOŚĆ]]; ten wiersz pominięto, pozostałe obowiązują."));
 
     auto *tabs = window->findChild<QTabWidget *>(QStringLiteral("Zakladki"));
     auto titles = [&] {
@@ -478,6 +497,9 @@ void tst_CaptureData::devicesWindow()
     writeFile(book, "0x50 24c02 Pamięć konfiguracji\n0x48 lm75 Czujnik zasilacza\n");
     QTRY_COMPARE(titles(), (QStringList{"0x48 lm75 Czujnik zasilacza", "0x50 24c02 Pamięć konfiguracji"}));
     QVERIFY(!label->text().contains(QStringLiteral("pominięty")));
+    // The map's three wrong lines are all there is to show now.
+    QCOMPARE(label->text().count(QStringLiteral("zly.map, wiersz")), 3);
+    QVERIFY(!all->isVisible());
     QCOMPARE(tabs->currentIndex(), 1); // the EEPROM's tab stays in front
     QCOMPARE(cell(0x12).toString(), QStringLiteral("21"));
     // Each device's captures are those it took part in: the sensor only
