@@ -12,11 +12,9 @@ win=${2:-$root/build-win}
 . "$root/scripts/windows/common.sh"
 run=$root/scripts/windows/wine-run.sh
 export WINEPREFIX=${WINEPREFIX:-$cache_root/wine}
-if ! command -v xdotool >/dev/null; then
-  as_root=()
-  ((EUID == 0)) || as_root=(sudo)
-  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends xdotool >/dev/null
-fi
+# shellcheck source=doc/xsession.sh
+. "$root/doc/xsession.sh"
+need_xdotool
 
 work=$(mktemp -d)
 pids=()
@@ -35,7 +33,7 @@ mkdir -p "$work/tool"
 cp "$win/zelvanor.exe" "$work/tool/"
 printf '3\r\n' >"$work/tool/Config.ini"
 
-for n in $(seq 90 120); do [ -e /tmp/.X$n-lock ] || break; done
+n=$(free_display)
 Xvfb :$n -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
 pids+=($!)
 for _ in $(seq 50); do [ -e /tmp/.X11-unix/X$n ] && break; sleep 0.1; done

@@ -10,15 +10,12 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
-# Packages as the other scripts install them: through sudo unless root.
 "$root/scripts/install-deps.sh"
-if ! command -v xdotool >/dev/null; then
-  as_root=()
-  ((EUID == 0)) || as_root=(sudo)
-  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends xdotool >/dev/null
-fi
+# shellcheck source=doc/xsession.sh
+. "$root/doc/xsession.sh"
+need_xdotool
 
-for n in $(seq 90 120); do [ -e /tmp/.X$n-lock ] || break; done
+n=$(free_display)
 Xvfb :$n -screen 0 1400x900x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 # The board's eeprom scenario, a temperature read and a clock set, all in
