@@ -47,6 +47,8 @@ struct MapField {
     uint32_t extract(uint32_t registerValue) const;
     // The value's name, or an empty string for a value without one.
     QString valueName(uint32_t fieldValue) const;
+
+    bool operator==(const MapField &) const = default;
 };
 
 struct MapScale {
@@ -59,6 +61,8 @@ struct MapScale {
     int digits = 0;
 
     double apply(uint32_t registerValue) const;
+
+    bool operator==(const MapScale &) const = default;
 };
 
 struct MapRegister {
@@ -81,6 +85,8 @@ struct MapRegister {
     uint32_t valueFromBytes(std::span<const uint8_t> busBytes) const;
     // "0x399F": as many hex digits as the width holds.
     QString hexValue(uint32_t value) const;
+
+    bool operator==(const MapRegister &) const = default;
 };
 
 struct RegisterMap {
@@ -95,6 +101,8 @@ struct RegisterMap {
     // The register at address, or the one whose later bytes it is (an
     // auto-incrementing chip's multi-byte register covers several).
     const MapRegister *covering(uint32_t address) const;
+
+    bool operator==(const RegisterMap &) const = default;
 };
 
 // A line of a map file that was not taken, and why.
@@ -151,6 +159,8 @@ public:
     const RegisterMap *find(QStringView kind) const;
     const std::vector<RegisterMap> &maps() const { return m_maps; }
     bool isEmpty() const { return m_maps.empty(); }
+
+    bool operator==(const RegisterMapSet &) const = default;
 
 private:
     std::vector<RegisterMap> m_maps;

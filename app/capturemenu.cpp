@@ -102,9 +102,9 @@ CaptureMenu::CaptureMenu(TForm1 &form, QPlainTextEdit *eventList, std::function<
     connect(&form.Acquisition, &Acquisition::captureEnded, this, &CaptureMenu::captureChanged);
     // Devices.ini beside Config.ini, read now and whenever it changes.
     m_devices = new DeviceWatch(devicesPathFor(m_form.ConfigPath), this);
-    // The register maps: the shipped ones and devices/ beside Devices.ini.
-    LoadedMaps maps = loadRegisterMaps(defaultMapFolders(m_form.ConfigPath));
-    m_devices->setMaps(std::move(maps.maps), std::move(maps.warnings));
+    // The register maps: the shipped ones and devices/ beside Devices.ini,
+    // read now and whenever they change.
+    m_devices->setMapFolders(defaultMapFolders(m_form.ConfigPath));
     m_watch = new CaptureWatch(form, *this);
 }
 

@@ -2,6 +2,9 @@
 #include "settings/devicewatch.h"
 
 #include "settings/devicebook.h"
+#include "settings/mapfiles.h"
+
+#include <QDir>
 
 #include <QFileInfo>
 
@@ -11,7 +14,7 @@ DeviceWatch::DeviceWatch(const QString &bookPath, QObject *parent) : QObject(par
 {
     m_settle.setSingleShot(true);
     m_settle.setInterval(50);
-    connect(&m_settle, &QTimer::timeout, this, &DeviceWatch::readBook);
+    connect(&m_settle, &QTimer::timeout, this, &DeviceWatch::reread);
     // An editor that saves by writing a new file and renaming it over the old
     // one leaves the watch on a file that is gone; the folder's watch sees
     // the new one arrive.
@@ -72,6 +75,48 @@ void DeviceWatch::setMaps(RegisterMapSet maps, QStringList warnings)
         ++m_bookVersion;
         Q_EMIT changed();
     }
+}
+
+void DeviceWatch::setMapFolders(QStringList folders)
+{
+    m_mapFolders = std::move(folders);
+    readMaps();
+}
+
+void DeviceWatch::readMaps()
+{
+    // The folders and their maps are watched before they are read, as the
+    // book is. A folder made later shows as a change of the one above it,
+    // which for devices/ is the book's own folder.
+    QStringList paths;
+    for (const QString &folder : std::as_const(m_mapFolders)) {
+        const QDir dir(folder);
+        if (!dir.exists())
+            continue;
+        paths << dir.absolutePath();
+        const QStringList names = dir.entryList({QStringLiteral("*.map")}, QDir::Files, QDir::Name);
+        for (qsizetype k = 0; k < names.size() && k < MaxMapFilesPerFolder; ++k)
+            paths << dir.absoluteFilePath(names[k]);
+    }
+    const QStringList watched = m_watcher.files() + m_watcher.directories();
+    QStringList fresh;
+    for (const QString &path : std::as_const(paths))
+        if (!watched.contains(path))
+            fresh << path;
+    if (!fresh.isEmpty())
+        m_watcher.addPaths(fresh);
+
+    LoadedMaps loaded = loadRegisterMaps(m_mapFolders);
+    if (loaded.maps == m_maps && loaded.warnings == m_mapWarnings)
+        return;
+    setMaps(std::move(loaded.maps), std::move(loaded.warnings));
+}
+
+void DeviceWatch::reread()
+{
+    if (!m_mapFolders.isEmpty())
+        readMaps();
+    readBook();
 }
 
 void DeviceWatch::addCapture(std::span<const uint8_t, dump::Size> bytes)

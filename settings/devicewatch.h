@@ -13,7 +13,7 @@ namespace zel {
 // The devices of the bus as the window follows them: one session over every
 // capture shown since the start, the address book read from its file at the
 // start and again whenever the file changes (written, replaced, created or
-// removed).
+// removed), and so are the register maps of the folders it is given.
 class DeviceWatch : public QObject {
     Q_OBJECT
 public:
@@ -40,6 +40,10 @@ public:
     // read with, and what loading them reported; the book is read again.
     void setMaps(RegisterMapSet maps, QStringList warnings = {});
     const QStringList &mapWarnings() const { return m_mapWarnings; }
+    // Reads the maps of these folders (lowest priority first) now, and again
+    // whenever a map in them is written, added or removed; the mapped
+    // devices start again only when what the maps say changed.
+    void setMapFolders(QStringList folders);
 
 Q_SIGNALS:
     // After a capture, or when the address book changed.
@@ -47,6 +51,8 @@ Q_SIGNALS:
 
 private:
     void watch(bool present);
+    void readMaps();
+    void reread();
 
     QString m_path;
     bool m_present = false;
@@ -56,6 +62,7 @@ private:
     DeviceSession m_session;
     RegisterMapSet m_maps;
     QStringList m_mapWarnings;
+    QStringList m_mapFolders;
     CaptureMeaning m_meaning;
     QFileSystemWatcher m_watcher;
     QTimer m_settle; // one reading for a burst of changes to the folder

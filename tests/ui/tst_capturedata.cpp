@@ -519,6 +519,16 @@ void tst_CaptureData::devicesWindow()
     const QFont gridFont = tabs->widget(1)->findChild<QTableView *>(QStringLiteral("Pamiec"))->font();
     QVERIFY2(QFontInfo(gridFont).fixedPitch(), qPrintable(gridFont.toString()));
     QCOMPARE(gridFont.pointSizeF(), rig.form->font().pointSizeF());
+    // A map put beside the tool is read without a restart: the book's line
+    // naming its kind applies then; a broken map mended, its wrong lines go.
+    writeFile(book, "0x50 24c02 Pamięć konfiguracji\n0x48 lm75 Czujnik zasilania\n0x40 moj Mój\n");
+    QTRY_VERIFY2(label->text().contains(QStringLiteral("Wiersz 3 pominięty: nieznany rodzaj 'moj'")), qPrintable(label->text()));
+    writeFile(rig.dir.filePath(QStringLiteral("devices/moj.map")), "kind moj\n[0x00 temp 8 r]\n");
+    QTRY_COMPARE(titles(), (QStringList{"0x40 moj Mój", "0x48 lm75 Czujnik zasilania", "0x50 24c02 Pamięć konfiguracji"}));
+    QVERIFY2(!label->text().contains(QStringLiteral("pominięty")), qPrintable(label->text()));
+    writeFile(rig.dir.filePath(QStringLiteral("devices/zly.map")), "kind zlychip\npointer 1\n");
+    QTRY_VERIFY2(!label->text().contains(QStringLiteral("zly.map")), qPrintable(label->text()));
+
     // Why the file cannot be read is said in Polish as well.
     QVERIFY(QFile::remove(book));
     QCOMPARE(::mkfifo(QFile::encodeName(book).constData(), 0600), 0);
