@@ -331,6 +331,12 @@ void tst_RegisterMap::loadFolders()
     // A pipe without a writer would hold a plain open() for ever.
     const bool fifo = test::makeFifo(beside + QStringLiteral("/pipe.map"));
     QVERIFY(QDir().mkpath(beside + QStringLiteral("/folder.map")));
+    // Where the system makes no such link (a Windows shortcut is a file), it goes.
+    const QString link = beside + QStringLiteral("/linked.map");
+    const bool linked = QFile::link(beside + QStringLiteral("/folder.map"), link) && QFileInfo(link).isSymLink()
+        && QFileInfo(link).isDir();
+    if (!linked)
+        QFile::remove(link);
 
     // The shipped folder named twice is read once: no duplicate warnings.
     const LoadedMaps loaded = loadRegisterMaps({shared, dir.filePath(QStringLiteral("missing")), beside, shared + QStringLiteral("/.")});
@@ -347,6 +353,10 @@ void tst_RegisterMap::loadFolders()
         QDir::toNativeSeparators(shared) + sep + QStringLiteral("e.map: not UTF-8 text; not used."),
         QDir::toNativeSeparators(beside) + sep + QStringLiteral("big.map: larger than"),
     };
+    // A folder named like a map, or a link to one, is told, not passed over.
+    expected << QDir::toNativeSeparators(beside) + sep + QStringLiteral("folder.map: a folder, not a map file; not used.");
+    if (linked)
+        expected << QDir::toNativeSeparators(beside) + sep + QStringLiteral("linked.map: a link to a folder, not a map file; not used.");
     if (fifo)
         expected << QDir::toNativeSeparators(beside) + sep + QStringLiteral("pipe.map: cannot read it: File access denied");
     for (const QString &w : expected)
