@@ -342,9 +342,9 @@ void Parser::registerHeader(QStringView inside)
         if (bits && *bits > 0) {
             const uint32_t whole = (*bits + 7) / 8 * 8;
             problem([&] {
-                return DeviceTexts::tr("the width is 8, 16, 24 or 32 bits, not \"%1\": give the %2 bits of the bytes that hold "
-                                       "a %1-bit value, and its bits under the header, as \"scale bits=%3-%4\" (or "
-                                       "\"field NAME %3-%4\") where the chip puts them")
+                return DeviceTexts::tr("the width is 8, 16, 24 or 32 bits, not \"%1\": a %1-bit value is read in the %2 bits "
+                                       "that hold it, so write %2 and give its bits under the header, as \"scale bits=%3-%4\" "
+                                       "(or \"field NAME %3-%4\"), where the chip puts them")
                     .arg(QString::number(*bits), QString::number(whole), QString::number(whole - 1), QString::number(whole - *bits));
             });
         } else {
