@@ -556,7 +556,7 @@ void Parser::scale(QStringView rest)
         problem([&] {
             return DeviceTexts::tr("the scale reaches %1 over bits %2-%3, past the largest value a scale may give "
                                    "(%4); give a smaller lsb or offset")
-                .arg(QString::number(largest, 'g', 3), QString::number(s.high), QString::number(s.low),
+                .arg(std::isfinite(largest) ? QString::number(largest, 'g', 3) : QStringLiteral("1e308"), QString::number(s.high), QString::number(s.low),
                      QString::number(MaxScaledValue, 'g', 3));
         });
         return;
