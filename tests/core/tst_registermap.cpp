@@ -429,6 +429,22 @@ void tst_RegisterMap::loadFolders()
                  qPrintable(w + QStringLiteral("\n  among:\n") + loaded.warnings.join(u'\n')));
     QCOMPARE(loaded.warnings.size(), expected.size());
 
+    // Read again through a cache: the same as without one, and a file
+    // whose bytes changed (its length kept) is parsed again.
+    MapFileCache cache;
+    const QStringList folders = {shared, beside};
+    const LoadedMaps plain = loadRegisterMaps(folders);
+    QCOMPARE(loadRegisterMaps(folders, {}, &cache).warnings, plain.warnings);
+    const qsizetype files = cache.size();
+    QVERIFY(files > 0);
+    writeFile(shared + QStringLiteral("/c.map"), "kind other\n[0x00 a 8 rw]\n[0x01 b 8 rw]\n");
+    const LoadedMaps edited = loadRegisterMaps(folders, {}, &cache);
+    QCOMPARE(edited.maps.find(u"other")->registers.size(), size_t(2));
+    QCOMPARE(edited.warnings.size(), plain.warnings.size() - 1);
+    QVERIFY(QFile::remove(shared + QStringLiteral("/c.map")));
+    QVERIFY(!loadRegisterMaps(folders, {}, &cache).maps.find(u"other"));
+    QCOMPARE(cache.size(), files - 1);
+
     // A folder the user names must be there.
     const LoadedMaps named = loadRegisterMaps({}, {dir.filePath(QStringLiteral("missing"))});
     QVERIFY(named.error.contains(QStringLiteral("no such folder")));
