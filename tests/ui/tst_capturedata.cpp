@@ -686,6 +686,18 @@ void tst_CaptureData::devicesWindowFollowsItsMaps()
     QTRY_VERIFY2(label->text().contains(QStringLiteral("moj.map")), qPrintable(label->text()));
     QVERIFY2(label->text().contains(QChar(0x2026)), qPrintable(label->text()));
     QVERIFY2(label->toolTip().remove(u'\n').contains(QStringLiteral("\"scale bits=15-4\"")), qPrintable(label->toolTip()));
+
+    // A map of nothing but wrong lines lists its first ones and counts the
+    // rest: the window's list stays a few lines long.
+    writeFile(maps + QStringLiteral("/moj.map"), "kind moj\n[0x00 poprawiony 8 r]\n" + QByteArray("wrong line\n").repeated(5000));
+    auto *all = window.findChild<QPushButton *>(QStringLiteral("Wszystkie"));
+    QTRY_VERIFY(all->isVisible());
+    all->click();
+    const auto *list = window.findChild<QPlainTextEdit *>(QStringLiteral("Pominiete"));
+    QCOMPARE(list->blockCount(), zel::MaxMapProblems + 1);
+    QVERIFY2(list->document()->lastBlock().text().contains(QString::number(5000 - zel::MaxMapProblems)),
+             qPrintable(list->document()->lastBlock().text()));
+    QCOMPARE(row(), (QStringList{"poprawiony", "—"}));
 }
 
 void tst_CaptureData::reopenShowsWhatAnAcquisitionShows_data()
