@@ -9,6 +9,9 @@
 
 #include <QString>
 
+#include <cmath>
+#include <optional>
+
 namespace zel {
 
 namespace {
@@ -85,9 +88,16 @@ void appendMeaningText(QByteArray &out, const CaptureMeaning *meaning, size_t in
 
 void appendJsonString(QByteArray &out, QStringView text);
 
-void appendJsonNumber(QByteArray &out, double v)
+// JSON has no infinity and no NaN: whatever computed such a number, the
+// output stays JSON and says the value is not known.
+void appendJsonNumber(QByteArray &out, double v, std::optional<int> digits = std::nullopt)
 {
-    out += QByteArray::number(v, 'g', 10);
+    if (!std::isfinite(v))
+        out += "null";
+    else if (digits)
+        out += ScaledValue{v, {}, *digits}.text().toLatin1();
+    else
+        out += QByteArray::number(v, 'g', 10);
 }
 
 // One operation: "operation" and the fields that apply to it.
@@ -127,7 +137,9 @@ void appendOperationJson(QByteArray &out, const DeviceOperation &op, DeviceKind 
         out += '}';
     }
     if (op.scaled) {
-        out += ", \"scaled\": {\"value\": " + ScaledValue{op.scaled->value, {}, op.scaled->digits}.text().toLatin1() + ", \"unit\": ";
+        out += ", \"scaled\": {\"value\": ";
+        appendJsonNumber(out, op.scaled->value, op.scaled->digits);
+        out += ", \"unit\": ";
         appendJsonString(out, op.scaled->unit);
         out += '}';
     }

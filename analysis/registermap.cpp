@@ -17,6 +17,9 @@ namespace {
 constexpr int MaxDescriptionLength = 200;
 constexpr int MaxKindLength = 32;
 constexpr int MaxDigits = 9;
+// A scaled value's bound: well inside what a double holds exactly enough to
+// print with its digits, and far above any quantity a register holds.
+constexpr double MaxScaledValue = 1e15;
 
 uint32_t bitMask(int bits)
 {
@@ -72,6 +75,23 @@ std::optional<std::pair<int, int>> parseBits(QStringView s)
     return std::pair<int, int>(int(*high), int(*low));
 }
 
+// The words of a line: spaces and tabs alike part them.
+QList<QStringView> wordsOf(QStringView s)
+{
+    QList<QStringView> out;
+    qsizetype at = 0;
+    while (at < s.size()) {
+        while (at < s.size() && s[at].isSpace())
+            ++at;
+        const qsizetype start = at;
+        while (at < s.size() && !s[at].isSpace())
+            ++at;
+        if (at > start)
+            out.append(s.mid(start, at - start));
+    }
+    return out;
+}
+
 bool validKind(QStringView s)
 {
     if (s.isEmpty() || s.size() > MaxKindLength)
@@ -104,17 +124,39 @@ private:
     void registerHeader(QStringView inside);
     void field(QStringView rest);
     void scale(QStringView rest);
-    void problem(const QString &message) { m_problems->push_back({m_line, message}); }
+    // A wrong line. Past MaxMapProblems of them a file's lines are only
+    // counted: the message is made only for a line that is listed, since
+    // a file of nothing but wrong lines would otherwise cost a message a
+    // line to read.
+    template <typename Make>
+    void problem(Make &&message)
+    {
+        if (m_line > 0 && m_listed >= MaxMapProblems) {
+            ++m_unlisted;
+            return;
+        }
+        if (m_line > 0)
+            ++m_listed;
+        m_problems->push_back({m_line, QString(message())});
+    }
+    // The lines under a refused header go with it, and its message says so.
+    void endRefusedRegister();
 
     RegisterMap m_map;
     std::vector<MapProblem> *m_problems = nullptr;
     int m_line = 0;
     int m_kindLine = 0;
+    int m_listed = 0;
+    qsizetype m_unlisted = 0;
     bool m_littleEndian = false;
     bool m_inRegisters = false;
     // The register the field and scale lines go to: -1 before the first,
-    // -2 under a header that was not taken (its lines are dropped silently).
+    // -2 under a header that was not taken.
     int m_current = -1;
+    // Under a refused header: its problem's place in m_problems (-1: not
+    // listed), and how many field and scale lines went with it.
+    qsizetype m_refusedProblem = -1;
+    int m_refusedLines = 0;
     std::map<uint32_t, int> m_starts; // register address → index in m_map.registers
 };
 
@@ -122,24 +164,43 @@ std::optional<RegisterMap> Parser::parse(QStringView text, std::vector<MapProble
 {
     m_problems = &problems;
     if (text.size() > MaxMapFileSize) {
-        problem(DeviceTexts::tr("longer than %1 characters").arg(MaxMapFileSize));
+        problem([&] { return DeviceTexts::tr("longer than %1 characters").arg(MaxMapFileSize); });
+        return std::nullopt;
+    }
+    // Lines that end in a carriage return alone would read as one line,
+    // whose first words then seem wrong for no reason a user could see.
+    const auto loneCR = [](QStringView line) {
+        const qsizetype cr = line.indexOf(u'\r');
+        return cr >= 0 && !line.mid(cr).trimmed().isEmpty();
+    };
+    if (!text.contains(u'\n') && loneCR(text)) {
+        problem([&] { return DeviceTexts::tr("its lines end in a carriage return (CR) alone, as old Mac files did; "
+                                            "save it with LF or CR LF line ends, none of it applies until then"); });
         return std::nullopt;
     }
     for (const QStringView raw : text.split(u'\n')) {
         ++m_line;
         QStringView line = raw;
+        if (loneCR(line)) {
+            problem([&] { return DeviceTexts::tr("a carriage return (CR) inside the line; lines end in LF or CR LF"); });
+            continue;
+        }
         if (const qsizetype hash = line.indexOf(u'#'); hash >= 0)
             line = line.left(hash);
         line = line.trimmed();
         if (line.isEmpty())
             continue;
         if (line.startsWith(u'[')) {
+            endRefusedRegister();
             m_inRegisters = true;
             m_current = -2;
+            const size_t before = m_problems->size();
             if (!line.endsWith(u']'))
-                problem(DeviceTexts::tr("a register's header ends with ']'"));
+                problem([&] { return DeviceTexts::tr("a register's header ends with ']'"); });
             else
                 registerHeader(line.mid(1, line.size() - 2).trimmed());
+            if (m_current == -2 && m_problems->size() > before)
+                m_refusedProblem = qsizetype(before);
             continue;
         }
         qsizetype space = 0;
@@ -154,14 +215,26 @@ std::optional<RegisterMap> Parser::parse(QStringView text, std::vector<MapProble
         else
             header(keyword, rest);
     }
+    endRefusedRegister();
+    m_line = 0;
+    if (m_unlisted > 0)
+        problem([&] { return DeviceTexts::tr("%1 more wrong lines, not listed, are left out too").arg(m_unlisted); });
     if (m_map.kind.isEmpty()) {
-        m_line = 0;
-        problem(DeviceTexts::tr("no kind line: the file names no chip, so none of it applies"));
+        problem([&] { return DeviceTexts::tr("no kind line: the file names no chip, so none of it applies"); });
         return std::nullopt;
     }
     std::sort(m_map.registers.begin(), m_map.registers.end(),
               [](const MapRegister &a, const MapRegister &b) { return a.address < b.address; });
     return std::move(m_map);
+}
+
+void Parser::endRefusedRegister()
+{
+    if (m_refusedProblem >= 0 && m_refusedLines > 0)
+        (*m_problems)[size_t(m_refusedProblem)].message
+            += DeviceTexts::tr("; the field and scale lines under it (%1) are left out with it").arg(m_refusedLines);
+    m_refusedProblem = -1;
+    m_refusedLines = 0;
 }
 
 void Parser::header(QStringView keyword, QStringView rest)
@@ -171,21 +244,21 @@ void Parser::header(QStringView keyword, QStringView rest)
         QStringLiteral("pointer"), QStringLiteral("autoincrement"), QStringLiteral("byteorder"),
     };
     if (!keywords.contains(keyword)) {
-        problem(DeviceTexts::tr("unknown line \"%1\": expected kind, description, addresses, pointer, "
-                               "autoincrement, byteorder, [register], field or scale").arg(keyword.left(MaxMapNameLength)));
+        problem([&] { return DeviceTexts::tr("unknown line \"%1\": expected kind, description, addresses, pointer, "
+                               "autoincrement, byteorder, [register], field or scale").arg(keyword.left(MaxMapNameLength)); });
         return;
     }
     if (m_inRegisters) {
-        problem(DeviceTexts::tr("\"%1\" belongs before the first register").arg(keyword));
+        problem([&] { return DeviceTexts::tr("\"%1\" belongs before the first register").arg(keyword); });
         return;
     }
     if (keyword == u"kind") {
         if (!m_map.kind.isEmpty())
-            problem(DeviceTexts::tr("a second kind line; the kind stays \"%1\" from line %2").arg(m_map.kind).arg(m_kindLine));
+            problem([&] { return DeviceTexts::tr("a second kind line; the kind stays \"%1\" from line %2").arg(m_map.kind).arg(m_kindLine); });
         else if (!validKind(rest))
-            problem(DeviceTexts::tr("a kind is one word of letters, digits, '-', '_' or '.', at most %1 long").arg(MaxKindLength));
+            problem([&] { return DeviceTexts::tr("a kind is one word of letters, digits, '-', '_' or '.', at most %1 long").arg(MaxKindLength); });
         else if (deviceKindFromName(rest))
-            problem(DeviceTexts::tr("\"%1\" is a built-in kind; give the map another name").arg(rest));
+            problem([&] { return DeviceTexts::tr("\"%1\" is a built-in kind; give the map another name").arg(rest); });
         else {
             m_map.kind = rest.toString().toLower();
             m_kindLine = m_line;
@@ -194,12 +267,12 @@ void Parser::header(QStringView keyword, QStringView rest)
         m_map.description = rest.left(MaxDescriptionLength).toString();
     } else if (keyword == u"addresses") {
         std::vector<uint8_t> addresses;
-        for (const QStringView item : rest.split(u' ', Qt::SkipEmptyParts)) {
+        for (const QStringView item : wordsOf(rest)) {
             const qsizetype dash = item.indexOf(u'-');
             const auto first = parseUnsigned(dash < 0 ? item : item.left(dash), 0x7F);
             const auto last = dash < 0 ? first : parseUnsigned(item.mid(dash + 1), 0x7F);
             if (!first || !last || *last < *first) {
-                problem(DeviceTexts::tr("\"%1\" is no 7-bit address or range (0x40 or 0x40-0x4F)").arg(item.left(MaxMapNameLength)));
+                problem([&] { return DeviceTexts::tr("\"%1\" is no 7-bit address or range (0x40 or 0x40-0x4F)").arg(item.left(MaxMapNameLength)); });
                 return;
             }
             for (uint32_t a = *first; a <= *last; ++a)
@@ -212,24 +285,24 @@ void Parser::header(QStringView keyword, QStringView rest)
         if (rest == u"1" || rest == u"2")
             m_map.pointerBytes = rest == u"1" ? 1 : 2;
         else
-            problem(DeviceTexts::tr("the pointer is 1 or 2 bytes"));
+            problem([&] { return DeviceTexts::tr("the pointer is 1 or 2 bytes"); });
     } else if (keyword == u"autoincrement") {
         if (rest == u"yes" || rest == u"no")
             m_map.autoIncrement = rest == u"yes";
         else
-            problem(DeviceTexts::tr("autoincrement is yes or no"));
+            problem([&] { return DeviceTexts::tr("autoincrement is yes or no"); });
     } else {
         if (rest == u"be" || rest == u"le")
             m_littleEndian = rest == u"le";
         else
-            problem(DeviceTexts::tr("the byte order is be (big-endian) or le (little-endian)"));
+            problem([&] { return DeviceTexts::tr("the byte order is be (big-endian) or le (little-endian)"); });
     }
 }
 
 void Parser::registerHeader(QStringView inside)
 {
-    const QString usage = DeviceTexts::tr("a register is [ADDRESS NAME WIDTH [be|le] ACCESS [reset=VALUE]]");
-    QList<QStringView> words = inside.split(u' ', Qt::SkipEmptyParts);
+    const auto usage = [] { return DeviceTexts::tr("a register is [ADDRESS NAME WIDTH [be|le] ACCESS [reset=VALUE]]"); };
+    QList<QStringView> words = wordsOf(inside);
     MapRegister reg;
     reg.line = m_line;
     reg.littleEndian = m_littleEndian;
@@ -241,7 +314,7 @@ void Parser::registerHeader(QStringView inside)
         words.pop_back();
     }
     if (words.size() < 4) {
-        problem(usage);
+        problem([&] { return usage(); });
         return;
     }
     const QStringView access = words.back();
@@ -253,7 +326,7 @@ void Parser::registerHeader(QStringView inside)
     else if (access == u"rw")
         reg.access = RegisterAccess::ReadWrite;
     else {
-        problem(DeviceTexts::tr("the access is r, w or rw, not \"%1\"; %2").arg(access.left(MaxMapNameLength), usage));
+        problem([&] { return DeviceTexts::tr("the access is r, w or rw, not \"%1\"; %2").arg(access.left(MaxMapNameLength), usage()); });
         return;
     }
     if (words.back() == u"be" || words.back() == u"le") {
@@ -263,18 +336,31 @@ void Parser::registerHeader(QStringView inside)
     const QStringView width = words.back();
     words.pop_back();
     if (width != u"8" && width != u"16" && width != u"24" && width != u"32") {
-        problem(DeviceTexts::tr("the width is 8, 16, 24 or 32 bits, not \"%1\"; %2").arg(width.left(MaxMapNameLength), usage));
+        // A 12-bit sensor value is a natural guess for a width; the bus
+        // carries the whole bytes that hold it.
+        const auto bits = parseUnsigned(width, 31);
+        if (bits && *bits > 0) {
+            const uint32_t whole = (*bits + 7) / 8 * 8;
+            problem([&] {
+                return DeviceTexts::tr("the width is 8, 16, 24 or 32 bits, not \"%1\": a %1-bit value is read in the %2 bits "
+                                       "that hold it, so write %2 and give its bits under the header, as \"scale bits=%3-%4\" "
+                                       "(or \"field NAME %3-%4\"), where the chip puts them")
+                    .arg(QString::number(*bits), QString::number(whole), QString::number(whole - 1), QString::number(whole - *bits));
+            });
+        } else {
+            problem([&] { return DeviceTexts::tr("the width is 8, 16, 24 or 32 bits, not \"%1\"; %2").arg(width.left(MaxMapNameLength), usage()); });
+        }
         return;
     }
     reg.width = width.toInt();
     if (words.size() < 2) {
-        problem(usage);
+        problem([&] { return usage(); });
         return;
     }
     const uint32_t top = m_map.pointerBytes == 1 ? 0xFF : 0xFFFF;
     const auto address = parseUnsigned(words.front(), top);
     if (!address) {
-        problem(DeviceTexts::tr("\"%1\" is no register address of a %2-byte pointer").arg(words.front().left(MaxMapNameLength), QString::number(m_map.pointerBytes)));
+        problem([&] { return DeviceTexts::tr("\"%1\" is no register address of a %2-byte pointer").arg(words.front().left(MaxMapNameLength), QString::number(m_map.pointerBytes)); });
         return;
     }
     reg.address = *address;
@@ -283,13 +369,13 @@ void Parser::registerHeader(QStringView inside)
         name.append(words[k].toString());
     reg.name = name.join(u' ');
     if (reg.name.size() > MaxMapNameLength) {
-        problem(DeviceTexts::tr("the register's name is longer than %1 characters").arg(MaxMapNameLength));
+        problem([&] { return DeviceTexts::tr("the register's name is longer than %1 characters").arg(MaxMapNameLength); });
         return;
     }
     if (hasReset) {
         const auto reset = parseUnsigned(resetText, bitMask(reg.width));
         if (!reset) {
-            problem(DeviceTexts::tr("the reset value \"%1\" does not fit %2 bits").arg(resetText.left(MaxMapNameLength), QString::number(reg.width)));
+            problem([&] { return DeviceTexts::tr("the reset value \"%1\" does not fit %2 bits").arg(resetText.left(MaxMapNameLength), QString::number(reg.width)); });
             return;
         }
         reg.reset = reset;
@@ -298,7 +384,7 @@ void Parser::registerHeader(QStringView inside)
     // a wide register must not share its later addresses with another.
     const uint32_t span = m_map.autoIncrement ? uint32_t(reg.bytes()) : 1;
     if (reg.address + span - 1 > top) {
-        problem(DeviceTexts::tr("register 0x%1 runs past the last address").arg(reg.address, 2, 16, QChar(u'0')));
+        problem([&] { return DeviceTexts::tr("register 0x%1 runs past the last address").arg(reg.address, 2, 16, QChar(u'0')); });
         return;
     }
     auto clash = m_starts.upper_bound(reg.address + span - 1);
@@ -307,18 +393,18 @@ void Parser::registerHeader(QStringView inside)
         const MapRegister &other = m_map.registers[size_t(clash->second)];
         const uint32_t otherEnd = other.address + (m_map.autoIncrement ? uint32_t(other.bytes()) : 1) - 1;
         if (other.address == reg.address) {
-            problem(DeviceTexts::tr("register 0x%1 is already given on line %2")
-                        .arg(reg.address, 2, 16, QChar(u'0')).arg(other.line));
+            problem([&] { return DeviceTexts::tr("register 0x%1 is already given on line %2")
+                        .arg(reg.address, 2, 16, QChar(u'0')).arg(other.line); });
             return;
         }
         if (other.address > reg.address || otherEnd >= reg.address) {
-            problem(DeviceTexts::tr("register 0x%1 overlaps \"%2\" of line %3")
-                        .arg(QStringLiteral("%1").arg(reg.address, 2, 16, QChar(u'0')), other.name, QString::number(other.line)));
+            problem([&] { return DeviceTexts::tr("register 0x%1 overlaps \"%2\" of line %3")
+                        .arg(QStringLiteral("%1").arg(reg.address, 2, 16, QChar(u'0')), other.name, QString::number(other.line)); });
             return;
         }
     }
     if (int(m_map.registers.size()) >= MaxMapRegisters) {
-        problem(DeviceTexts::tr("more than %1 registers").arg(MaxMapRegisters));
+        problem([&] { return DeviceTexts::tr("more than %1 registers").arg(MaxMapRegisters); });
         return;
     }
     m_starts.emplace(reg.address, int(m_map.registers.size()));
@@ -329,42 +415,57 @@ void Parser::registerHeader(QStringView inside)
 void Parser::field(QStringView rest)
 {
     if (m_current == -1) {
-        problem(DeviceTexts::tr("a field belongs under a register's [header]"));
+        problem([&] { return DeviceTexts::tr("a field belongs under a register's [header]"); });
         return;
     }
-    if (m_current < 0)
+    if (m_current < 0) {
+        ++m_refusedLines;
         return;
+    }
     MapRegister &reg = m_map.registers[size_t(m_current)];
     const qsizetype colon = rest.indexOf(u':');
-    const QList<QStringView> words = (colon < 0 ? rest : rest.left(colon)).split(u' ', Qt::SkipEmptyParts);
-    const QString usage = DeviceTexts::tr("a field is \"field NAME BITS[: VALUE=NAME; ...]\"");
+    const QList<QStringView> words = wordsOf(colon < 0 ? rest : rest.left(colon));
+    const auto usage = [] { return DeviceTexts::tr("a field is \"field NAME BITS[: VALUE=NAME; ...]\""); };
     if (words.size() != 2) {
-        problem(usage);
+        problem([&] { return usage(); });
         return;
     }
     MapField f;
     f.name = words[0].toString();
     if (f.name.size() > MaxMapNameLength) {
-        problem(DeviceTexts::tr("the field's name is longer than %1 characters").arg(MaxMapNameLength));
+        problem([&] { return DeviceTexts::tr("the field's name is longer than %1 characters").arg(MaxMapNameLength); });
         return;
     }
     const auto bits = parseBits(words[1]);
     if (!bits) {
-        problem(DeviceTexts::tr("\"%1\" is no bit or bit range (7 or 15-3); %2").arg(words[1].left(MaxMapNameLength), usage));
+        problem([&] { return DeviceTexts::tr("\"%1\" is no bit or bit range (7 or 15-3); %2").arg(words[1].left(MaxMapNameLength), usage()); });
         return;
     }
     if (bits->first >= reg.width) {
-        problem(DeviceTexts::tr("bits %1 lie outside the %2-bit register").arg(words[1]).arg(reg.width));
+        problem([&] { return DeviceTexts::tr("bits %1 lie outside the %2-bit register").arg(words[1]).arg(reg.width); });
         return;
     }
     f.high = bits->first;
     f.low = bits->second;
+    // A bit means one thing: two fields over it would give it two values.
+    const auto overlapped = std::find_if(reg.fields.begin(), reg.fields.end(),
+                                         [&](const MapField &o) { return o.low <= f.high && f.low <= o.high; });
+    if (overlapped != reg.fields.end()) {
+        const auto range = [](const MapField &x) {
+            return x.high == x.low ? QString::number(x.high) : QStringLiteral("%1-%2").arg(x.high).arg(x.low);
+        };
+        problem([&] {
+            return DeviceTexts::tr("bits %1 overlap the field %2 (bits %3); a bit belongs to one field")
+                .arg(range(f), overlapped->name, range(*overlapped));
+        });
+        return;
+    }
     if (std::any_of(reg.fields.begin(), reg.fields.end(), [&](const MapField &o) { return o.name == f.name; })) {
-        problem(DeviceTexts::tr("the register already has a field %1").arg(f.name));
+        problem([&] { return DeviceTexts::tr("the register already has a field %1").arg(f.name); });
         return;
     }
     if (int(reg.fields.size()) >= MaxMapFields) {
-        problem(DeviceTexts::tr("more than %1 fields in one register").arg(MaxMapFields));
+        problem([&] { return DeviceTexts::tr("more than %1 fields in one register").arg(MaxMapFields); });
         return;
     }
     if (colon >= 0) {
@@ -376,16 +477,16 @@ void Parser::field(QStringView rest)
             const auto value = eq < 0 ? std::nullopt : parseUnsigned(pair.left(eq).trimmed(), bitMask(f.high - f.low + 1));
             const QString valueName = eq < 0 ? QString() : pair.mid(eq + 1).trimmed().toString();
             if (!value || valueName.isEmpty() || valueName.size() > MaxMapNameLength) {
-                problem(DeviceTexts::tr("\"%1\" is no VALUE=NAME that fits the field's %2 bits")
-                            .arg(pair.left(MaxMapNameLength), QString::number(f.high - f.low + 1)));
+                problem([&] { return DeviceTexts::tr("\"%1\" is no VALUE=NAME that fits the field's %2 bits")
+                            .arg(pair.left(MaxMapNameLength), QString::number(f.high - f.low + 1)); });
                 return;
             }
             if (!f.valueName(*value).isEmpty()) {
-                problem(DeviceTexts::tr("the value %1 is named twice").arg(*value));
+                problem([&] { return DeviceTexts::tr("the value %1 is named twice").arg(*value); });
                 return;
             }
             if (int(f.values.size()) >= MaxMapFieldValues) {
-                problem(DeviceTexts::tr("more than %1 named values in one field").arg(MaxMapFieldValues));
+                problem([&] { return DeviceTexts::tr("more than %1 named values in one field").arg(MaxMapFieldValues); });
                 return;
             }
             f.values.emplace_back(*value, valueName);
@@ -397,20 +498,22 @@ void Parser::field(QStringView rest)
 void Parser::scale(QStringView rest)
 {
     if (m_current == -1) {
-        problem(DeviceTexts::tr("a scale belongs under a register's [header]"));
+        problem([&] { return DeviceTexts::tr("a scale belongs under a register's [header]"); });
         return;
     }
-    if (m_current < 0)
+    if (m_current < 0) {
+        ++m_refusedLines;
         return;
+    }
     MapRegister &reg = m_map.registers[size_t(m_current)];
     if (reg.scale) {
-        problem(DeviceTexts::tr("the register already has a scale"));
+        problem([&] { return DeviceTexts::tr("the register already has a scale"); });
         return;
     }
     MapScale s;
     s.high = reg.width - 1;
     std::optional<int> digits;
-    for (const QStringView word : rest.split(u' ', Qt::SkipEmptyParts)) {
+    for (const QStringView word : wordsOf(rest)) {
         const qsizetype eq = word.indexOf(u'=');
         const QStringView key = eq < 0 ? word : word.left(eq);
         const QStringView value = eq < 0 ? QStringView() : word.mid(eq + 1);
@@ -441,10 +544,22 @@ void Parser::scale(QStringView rest)
             ok = false;
         }
         if (!ok) {
-            problem(DeviceTexts::tr("\"%1\" is not understood in a scale (bits=H-L within the register, signed, "
-                                   "lsb=X, offset=X, unit=TEXT, digits=0..%2)").arg(word.left(MaxMapNameLength), QString::number(MaxDigits)));
+            problem([&] { return DeviceTexts::tr("\"%1\" is not understood in a scale (bits=H-L within the register, signed, "
+                                   "lsb=X, offset=X, unit=TEXT, digits=0..%2)").arg(word.left(MaxMapNameLength), QString::number(MaxDigits)); });
             return;
         }
+    }
+    // Every value the bits can take must stay a plain number: a huge lsb
+    // times a 32-bit count would be infinite, which no output can hold.
+    const double largest = std::abs(s.lsb) * std::ldexp(1.0, s.high - s.low + 1) + std::abs(s.offset);
+    if (!(largest <= MaxScaledValue)) {
+        problem([&] {
+            return DeviceTexts::tr("the scale reaches %1 over bits %2-%3, past the largest value a scale may give "
+                                   "(%4); give a smaller lsb or offset")
+                .arg(std::isfinite(largest) ? QString::number(largest, 'g', 3) : QStringLiteral("1e308"), QString::number(s.high), QString::number(s.low),
+                     QString::number(MaxScaledValue, 'g', 3));
+        });
+        return;
     }
     s.digits = digits ? *digits : digitsFor(s.lsb, s.offset);
     reg.scale = std::move(s);

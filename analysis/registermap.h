@@ -117,10 +117,13 @@ constexpr int MaxMapRegisters = 1024;
 constexpr int MaxMapFields = 32;
 constexpr int MaxMapFieldValues = 256;
 constexpr int MaxMapNameLength = 64;
+// A file's wrong lines listed one by one; the rest are only counted.
+constexpr int MaxMapProblems = 20;
 
 // Reads a map's text. Each wrong line is left out and reported with its line
-// number, the rest applies; a text without a usable kind, or longer than
-// MaxMapFileSize, gives no map at all.
+// number (the first MaxMapProblems of them; one problem of the file as a
+// whole counts the rest), the rest applies; a text without a usable kind, or
+// longer than MaxMapFileSize, gives no map at all.
 std::optional<RegisterMap> parseRegisterMap(QStringView text, std::vector<MapProblem> *problems = nullptr);
 
 struct FieldMeaning {

@@ -268,6 +268,7 @@ TFormUrzadzenia::TFormUrzadzenia(zel::DeviceWatch &watch, QWidget *parent)
     : QWidget(parent, Qt::Window), m_watch(watch), ui(std::make_unique<Ui::TFormUrzadzenia>())
 {
     ui->setupUi(this);
+    m_bookTip = ui->Ksiazka->toolTip();
     m_laidOut = size();
     ui->Pominiete->setFixedHeight(ui->Pominiete->fontMetrics().lineSpacing() * 8
                                   + 2 * ui->Pominiete->frameWidth() + 8);
@@ -348,10 +349,17 @@ void TFormUrzadzenia::refresh()
     const QStringList &maps = m_watch.mapWarnings();
     const size_t total = problems.size() + size_t(maps.size());
     const size_t shown = std::min(total, size_t(ShownProblems));
-    for (size_t k = 0; k < shown; ++k)
-        book += QLatin1Char('\n')
-            + cut(k < problems.size() ? problemLine(problems[k]) : visible(maps[qsizetype(k - problems.size())]),
-                  ShownProblemChars);
+    // A line cut to fit has its end in the tooltip, often the useful part
+    // ("or a register map's kind: …").
+    QStringList whole;
+    bool anyCut = false;
+    for (size_t k = 0; k < shown; ++k) {
+        const QString line = k < problems.size() ? problemLine(problems[k]) : visible(maps[qsizetype(k - problems.size())]);
+        anyCut = anyCut || line.size() > ShownProblemChars;
+        whole << broken(line);
+        book += QLatin1Char('\n') + cut(line, ShownProblemChars);
+    }
+    ui->Ksiazka->setToolTip(anyCut ? whole.join(QStringLiteral("\n\n")) : m_bookTip);
     const bool more = total > shown;
     if (more)
         book += QLatin1Char('\n') + tr("…i więcej pominiętych wierszy: %1").arg(total - shown);

@@ -36,6 +36,7 @@ private:
     zel::DeviceWatch &m_watch;
     std::vector<zel::DeviceReport> m_reports; // what the tabs show, a page built when its tab is first in front
     QSize m_laidOut;
+    QString m_bookTip; // what the address book's line says when nothing in it is cut
     qint64 m_listedBook = -1; // the bookVersion() the list of all wrong lines shows
     std::unique_ptr<Ui::TFormUrzadzenia> ui;
 };

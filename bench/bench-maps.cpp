@@ -2,14 +2,20 @@
 // bench-maps: how long loading register maps takes at start, over a folder
 // of more than a hundred map files (the shipped ones, repeated under other
 // kind names), from the disk and from text already in memory; and the
-// lenses over full captures of mapped chips. Prints one figure a line,
+// lenses over full captures of mapped chips; and a folder of a hundred
+// junk maps as the window follows it: the first reading, the messages and
+// memory it leaves, and a reading again after one byte appended to one
+// file. Prints one figure a line,
 // "name: value unit (target and what was measured)"; judges none.
 
 #include "analysis/devices.h"
 #include "analysis/dump.h"
 #include "analysis/registermap.h"
 #include "median.h"
+#include "settings/devicewatch.h"
 #include "settings/mapfiles.h"
+
+#include <QCoreApplication>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -72,10 +78,70 @@ Dump mappedCapture(int seed)
     return d;
 }
 
+// Resident memory in KiB where the system tells it (Linux), else -1.
+long residentKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+// A hundred files of 256 KiB of wrong lines, watched as the window watches
+// devices/ beside Devices.ini.
+int junkMaps()
+{
+    constexpr int Files = 100;
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("devices"));
+    if (!dir.isValid() || !QDir().mkpath(folder))
+        return 1;
+    QByteArray junk = "kind junk\n";
+    while (junk.size() + 11 <= zel::MaxMapFileSize)
+        junk += "wrong line\n";
+    for (int k = 0; k < Files; ++k) {
+        QFile out(folder + QStringLiteral("/junk-%1.map").arg(k, 3, 10, QLatin1Char('0')));
+        const QByteArray text = QByteArray(junk).replace("kind junk", "kind junk" + QByteArray::number(k));
+        if (!out.open(QIODevice::WriteOnly) || out.write(text.left(zel::MaxMapFileSize)) != qMin(text.size(), zel::MaxMapFileSize))
+            return 1;
+    }
+    const long before = residentKb();
+    QElapsedTimer t;
+    t.start();
+    zel::DeviceWatch watch(dir.filePath(QStringLiteral("Devices.ini")));
+    watch.setMapFolders({folder});
+    const double first = double(t.nsecsElapsed()) / 1e6;
+    const long after = residentKb();
+    std::printf("junk maps: %d files of %lld bytes, %lld wrong lines each, %lld messages in all\n", Files,
+                static_cast<long long>(qMin(junk.size(), zel::MaxMapFileSize)), static_cast<long long>(junk.count('\n') - 1),
+                static_cast<long long>(watch.mapWarnings().size()));
+    report("junk-maps-first-read", first, "ms", "a hundred 256 KiB files of wrong lines read and parsed at start");
+    if (before >= 0 && after >= 0)
+        report("junk-maps-memory", double(after - before) / 1024.0, "MiB", "resident memory the reading left");
+    std::vector<double> again;
+    for (int run = 0; run < Runs; ++run) {
+        QFile f(folder + QStringLiteral("/junk-%1.map").arg(run % Files, 3, 10, QLatin1Char('0')));
+        if (!f.open(QIODevice::ReadWrite) || !f.resize(f.size() - 1 - (run & 1)) || !f.seek(f.size()) || f.write("\n") != 1)
+            return 1;
+        f.close();
+        t.restart();
+        // What a change in the folder makes the window do.
+        watch.setMapFolders({folder});
+        again.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    report("junk-maps-one-changed", zel::bench::median(again), "ms",
+           "the folder read again after one file changed, on the window's thread, median");
+    return 0;
+}
+
 } // namespace
 
-int main()
+int main(int argc, char **argv)
 {
+    QCoreApplication app(argc, argv);
     const QDir shipped(QStringLiteral(ZELVANOR_SOURCE_DIR "/devices"));
     const QStringList names = shipped.entryList({QStringLiteral("*.map")}, QDir::Files, QDir::Name);
     QTemporaryDir dir;
@@ -145,5 +211,5 @@ int main()
     std::printf("mapped lenses: %zu operations a full capture\n", operations / Captures);
     report("mapped-lenses-full-capture", zel::bench::median(lenses), "ms",
            "target <= 1 ms: decode, grouping and the map lenses over one full event area, median of 1000");
-    return 0;
+    return junkMaps();
 }

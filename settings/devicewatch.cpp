@@ -7,6 +7,7 @@
 #include <QDir>
 
 #include <QFileInfo>
+#include <QSet>
 
 namespace zel {
 
@@ -69,10 +70,13 @@ void DeviceWatch::setMaps(RegisterMapSet maps, QStringList warnings)
     m_session.setMaps(m_maps);
     const qint64 before = m_bookVersion;
     readBook();
-    // The maps' warnings are shown with the book's wrong lines: a view that
-    // keeps the list for a version must see them change too.
-    if (newWarnings && m_bookVersion == before) {
-        ++m_bookVersion;
+    // The mapped devices started again with the new maps: a view shows
+    // their registers as these maps name them now, not at the next capture.
+    // The maps' warnings are shown with the book's wrong lines, so a view
+    // that keeps the list for a version must see them change too.
+    if (m_bookVersion == before) {
+        if (newWarnings)
+            ++m_bookVersion;
         Q_EMIT changed();
     }
 }
@@ -98,15 +102,28 @@ void DeviceWatch::readMaps()
         for (qsizetype k = 0; k < names.size() && k < MaxMapFilesPerFolder; ++k)
             paths << dir.absoluteFilePath(names[k]);
     }
-    const QStringList watched = m_watcher.files() + m_watcher.directories();
+    // A watch follows the file or folder it was set on, not its name: after
+    // a folder of maps is renamed away and another renamed in its place, or
+    // a map replaced, the old watches see nothing that happens under the
+    // name. They are set afresh on what the names hold now.
+    const QFileInfo book(m_path);
+    QStringList stale = m_mapWatched;
+    stale.removeAll(book.absolutePath());
+    stale.removeAll(m_path);
+    if (!stale.isEmpty())
+        m_watcher.removePaths(stale);
+    const QStringList watchedList = m_watcher.files() + m_watcher.directories();
+    const QSet<QString> watched(watchedList.begin(), watchedList.end());
     QStringList fresh;
     for (const QString &path : std::as_const(paths))
         if (!watched.contains(path))
             fresh << path;
     if (!fresh.isEmpty())
         m_watcher.addPaths(fresh);
+    m_mapWatched = paths;
 
-    LoadedMaps loaded = loadRegisterMaps(m_mapFolders);
+    // Only the files whose bytes changed since the last reading are parsed.
+    LoadedMaps loaded = loadRegisterMaps(m_mapFolders, {}, &m_mapCache);
     if (loaded.maps == m_maps && loaded.warnings == m_mapWarnings)
         return;
     setMaps(std::move(loaded.maps), std::move(loaded.warnings));

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "analysis/devices.h"
+#include "settings/mapfiles.h"
 
 #include <QFileSystemWatcher>
 #include <QObject>
@@ -63,6 +64,8 @@ private:
     RegisterMapSet m_maps;
     QStringList m_mapWarnings;
     QStringList m_mapFolders;
+    QStringList m_mapWatched; // the folders and map files the watch was set on
+    MapFileCache m_mapCache;
     CaptureMeaning m_meaning;
     QFileSystemWatcher m_watcher;
     QTimer m_settle; // one reading for a burst of changes to the folder

@@ -6,18 +6,45 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 #include <QStringDecoder>
 
 namespace zel {
 
 namespace {
 
+// The file's maps and warnings as parsing its bytes gives them.
+MapFileCache::Entry readMapFile(const QString &path, const QByteArray &bytes)
+{
+    MapFileCache::Entry out;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8(bytes);
+    if (utf8.hasError()) {
+        out.warnings << DeviceTexts::tr("%1: not UTF-8 text; not used.").arg(path);
+        return out;
+    }
+    std::vector<MapProblem> problems;
+    out.map = parseRegisterMap(text, &problems);
+    for (const MapProblem &p : problems) {
+        if (p.line == 0)
+            out.warnings << QStringLiteral("%1: %2.").arg(path, p.message);
+        else
+            out.warnings << DeviceTexts::tr("%1 line %2: %3; the line is left out, the others apply.")
+                                .arg(path, QString::number(p.line), p.message);
+    }
+    return out;
+}
+
 // Reads one folder's maps into a set of its own, so that a clash within the
 // folder is told apart from an override between folders.
-void readFolder(const QString &folder, RegisterMapSet &set, QStringList &warnings)
+void readFolder(const QString &folder, RegisterMapSet &set, QStringList &warnings, MapFileCache *cache,
+                QStringList &read)
 {
+    // Folders and links to folders are listed too: a name that says map
+    // and is none is told, not passed over.
     QStringList names = QDir(folder).entryList({QStringLiteral("*.map")},
-                                               QDir::Files | QDir::System | QDir::Hidden, QDir::Name);
+                                               QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
+                                               QDir::Name);
     if (names.size() > MaxMapFilesPerFolder) {
         warnings << DeviceTexts::tr("%1: more than %2 map files; only the first %2 by name are read.")
                         .arg(QDir::toNativeSeparators(folder), QString::number(MaxMapFilesPerFolder));
@@ -25,10 +52,17 @@ void readFolder(const QString &folder, RegisterMapSet &set, QStringList &warning
     }
     std::vector<QString> sources; // the file each map of the set came from
     for (const QString &name : names) {
-        const QString path = QDir::toNativeSeparators(QDir(folder).filePath(name));
+        const QString file = QDir(folder).filePath(name);
+        const QString path = QDir::toNativeSeparators(file);
+        if (const QFileInfo info(file); info.isDir()) {
+            warnings << (info.isSymLink() ? DeviceTexts::tr("%1: a link to a folder, not a map file; not used.")
+                                          : DeviceTexts::tr("%1: a folder, not a map file; not used."))
+                            .arg(path);
+            continue;
+        }
         QByteArray bytes;
         qint64 size = 0;
-        if (const IoError e = readConversation(QDir(folder).filePath(name), MaxMapFileSize + 1, bytes, &size)) {
+        if (const IoError e = readConversation(file, MaxMapFileSize + 1, bytes, &size)) {
             // The I/O failure report's fixed words, in the window's language
             // where it has them.
             warnings << DeviceTexts::tr("%1: cannot read it: %2; its maps are not used.")
@@ -40,39 +74,61 @@ void readFolder(const QString &folder, RegisterMapSet &set, QStringList &warning
                             .arg(path, QString::number(MaxMapFileSize));
             continue;
         }
-        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        const QString text = utf8(bytes);
-        if (utf8.hasError()) {
-            warnings << DeviceTexts::tr("%1: not UTF-8 text; not used.").arg(path);
-            continue;
+        MapFileCache::Entry parsed;
+        const MapFileCache::Entry *entry = nullptr;
+        if (cache) {
+            // The length and a 64-bit hash: an edit that keeps both is
+            // not one a person makes by chance.
+            const QByteArray digest = QByteArray::number(bytes.size()) + ':' + QByteArray::number(quint64(qHash(bytes)));
+            entry = cache->find(file, digest);
+            if (!entry) {
+                parsed = readMapFile(path, bytes);
+                parsed.digest = digest;
+                cache->store(file, std::move(parsed));
+                entry = cache->find(file, digest);
+            }
+            read << file;
+        } else {
+            parsed = readMapFile(path, bytes);
+            entry = &parsed;
         }
-        std::vector<MapProblem> problems;
-        std::optional<RegisterMap> map = parseRegisterMap(text, &problems);
-        for (const MapProblem &p : problems) {
-            if (p.line == 0)
-                warnings << QStringLiteral("%1: %2.").arg(path, p.message);
-            else
-                warnings << DeviceTexts::tr("%1 line %2: %3; the line is left out, the others apply.")
-                                .arg(path, QString::number(p.line), p.message);
-        }
-        if (!map)
+        warnings += entry->warnings;
+        if (!entry->map)
             continue;
-        if (const RegisterMap *first = set.find(map->kind)) {
+        if (const RegisterMap *first = set.find(entry->map->kind)) {
             const size_t k = size_t(first - set.maps().data());
             warnings << DeviceTexts::tr("%1: the kind \"%2\" is already given by %3; this file is not used.")
-                            .arg(path, map->kind, sources[k]);
+                            .arg(path, entry->map->kind, sources[k]);
             continue;
         }
-        set.insert(std::move(*map));
+        set.insert(*entry->map);
         sources.push_back(path);
     }
 }
 
 } // namespace
 
-LoadedMaps loadRegisterMaps(const QStringList &defaultFolders, const QStringList &namedFolders)
+const MapFileCache::Entry *MapFileCache::find(const QString &path, const QByteArray &digest) const
+{
+    const auto it = m_entries.constFind(path);
+    return it != m_entries.cend() && it->digest == digest ? &*it : nullptr;
+}
+
+void MapFileCache::store(const QString &path, Entry entry)
+{
+    m_entries.insert(path, std::move(entry));
+}
+
+void MapFileCache::keepOnly(const QStringList &paths)
+{
+    const QSet<QString> kept(paths.begin(), paths.end());
+    m_entries.removeIf([&](const auto &it) { return !kept.contains(it.key()); });
+}
+
+LoadedMaps loadRegisterMaps(const QStringList &defaultFolders, const QStringList &namedFolders, MapFileCache *cache)
 {
     LoadedMaps out;
+    QStringList read;
     QStringList seen; // a folder named twice (or both defaults one folder) is read once
     auto add = [&](const QString &folder, bool named) {
         const QFileInfo info(folder);
@@ -88,7 +144,7 @@ LoadedMaps loadRegisterMaps(const QStringList &defaultFolders, const QStringList
             return;
         seen << canonical;
         RegisterMapSet set;
-        readFolder(folder, set, out.warnings);
+        readFolder(folder, set, out.warnings, cache, read);
         for (const RegisterMap &m : set.maps())
             out.maps.replace(m);
     };
@@ -96,6 +152,8 @@ LoadedMaps loadRegisterMaps(const QStringList &defaultFolders, const QStringList
         add(f, false);
     for (const QString &f : namedFolders)
         add(f, true);
+    if (cache)
+        cache->keepOnly(read);
     return out;
 }
 

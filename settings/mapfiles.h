@@ -3,8 +3,12 @@
 
 #include "analysis/registermap.h"
 
+#include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 namespace zel {
 
@@ -20,6 +24,26 @@ struct LoadedMaps {
     QString error;
 };
 
+// What one map file gave when it was last read, kept so that a folder read
+// again parses only the files whose bytes changed.
+class MapFileCache {
+public:
+    struct Entry {
+        QByteArray digest; // of the file's bytes
+        std::optional<RegisterMap> map;
+        QStringList warnings;
+    };
+    // Only files read by the latest load are kept: what it holds stays as
+    // small as the folders are.
+    const Entry *find(const QString &path, const QByteArray &digest) const;
+    void store(const QString &path, Entry entry);
+    void keepOnly(const QStringList &paths);
+    qsizetype size() const { return m_entries.size(); }
+
+private:
+    QHash<QString, Entry> m_entries;
+};
+
 // Reads every *.map file of the folders, in name order. Folders come in
 // rising priority: a map in a later folder replaces one of the same kind
 // from an earlier folder, while two of one kind in the same folder are a
@@ -27,7 +51,11 @@ struct LoadedMaps {
 // skipped in silence; a missing named folder (--maps) is an error. Each
 // file goes through the careful reading path: a regular file only, never
 // waiting in open(), at most MaxMapFileSize bytes.
-LoadedMaps loadRegisterMaps(const QStringList &defaultFolders, const QStringList &namedFolders = {});
+// With a cache, a file whose bytes are those of its last reading is not
+// parsed again. A folder entry named *.map that is no file (a folder, or a
+// link to one) is reported.
+LoadedMaps loadRegisterMaps(const QStringList &defaultFolders, const QStringList &namedFolders = {},
+                            MapFileCache *cache = nullptr);
 
 // Where the tool looks without being told, lowest priority first: the
 // installed share folder, then devices/ beside Devices.ini (the

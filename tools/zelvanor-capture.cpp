@@ -319,8 +319,13 @@ private:
             &meaning);
         RenderOptions render = m_settings.render;
         render.meaning = &meaning;
-        const QByteArray text = stampCapture(m_settings.format, renderDump(m_settings.format, dumpBytes, render),
-                                             record, m_settings.repeat != 1);
+        QByteArray rendered = renderDump(m_settings.format, dumpBytes, render);
+        // The transactions carry names from Devices.ini and the maps as
+        // written there; a control character in them must not act on the
+        // terminal.
+        if (m_settings.format == OutputFormat::Transactions)
+            rendered = terminalSafe(QString::fromUtf8(rendered)).toUtf8();
+        const QByteArray text = stampCapture(m_settings.format, rendered, record, m_settings.repeat != 1);
         if (const int err = writeOut(decorated(text))) {
             complain(QStringLiteral("cannot write the decode to standard output: %1.\n"
                                     "Check where standard output goes (a full disk, a reader that ended).")

@@ -351,5 +351,8 @@ int main(int argc, char **argv)
     // The states carry the address book's names as written there.
     if (deviceStates)
         output = zel::terminalSafe(QString::fromUtf8(deviceSession->renderStates())).toUtf8();
+    // So do the transactions' meanings, and they are escaped alike.
+    else if (*chosen == zel::OutputFormat::Transactions)
+        output = zel::terminalSafe(QString::fromUtf8(output)).toUtf8();
     return writeOrFail(output, status);
 }

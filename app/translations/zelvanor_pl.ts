@@ -783,5 +783,41 @@
         <source>no such folder</source>
         <translation>nie ma takiego folderu</translation>
     </message>
+    <message>
+        <source>its lines end in a carriage return (CR) alone, as old Mac files did; save it with LF or CR LF line ends, none of it applies until then</source>
+        <translation>jego wiersze kończą się samym powrotem karetki (CR), jak w dawnych plikach z Maca; zapisz go z końcami wierszy LF albo CR LF, do tego czasu nic z niego nie obowiązuje</translation>
+    </message>
+    <message>
+        <source>a carriage return (CR) inside the line; lines end in LF or CR LF</source>
+        <translation>powrót karetki (CR) wewnątrz wiersza; wiersze kończą się LF albo CR LF</translation>
+    </message>
+    <message>
+        <source>%1 more wrong lines, not listed, are left out too</source>
+        <translation>pominięto też dalsze błędne wiersze, niewymienione: %1</translation>
+    </message>
+    <message>
+        <source>; the field and scale lines under it (%1) are left out with it</source>
+        <translation>; razem z nim pominięto wiersze field i scale pod nim (%1)</translation>
+    </message>
+    <message>
+        <source>bits %1 overlap the field %2 (bits %3); a bit belongs to one field</source>
+        <translation>bity %1 nachodzą na pole %2 (bity %3); bit należy do jednego pola</translation>
+    </message>
+    <message>
+        <source>the scale reaches %1 over bits %2-%3, past the largest value a scale may give (%4); give a smaller lsb or offset</source>
+        <translation>skala sięga %1 na bitach %2-%3, ponad największą wartość, jaką skala może dać (%4); podaj mniejsze lsb albo offset</translation>
+    </message>
+    <message>
+        <source>%1: a link to a folder, not a map file; not used.</source>
+        <translation>%1: dowiązanie do katalogu, nie plik mapy; nieużywany.</translation>
+    </message>
+    <message>
+        <source>%1: a folder, not a map file; not used.</source>
+        <translation>%1: katalog, nie plik mapy; nieużywany.</translation>
+    </message>
+    <message>
+        <source>the width is 8, 16, 24 or 32 bits, not &quot;%1&quot;: a %1-bit value is read in the %2 bits that hold it, so write %2 and give its bits under the header, as &quot;scale bits=%3-%4&quot; (or &quot;field NAME %3-%4&quot;), where the chip puts them</source>
+        <translation>szerokość to 8, 16, 24 albo 32 bity, nie &quot;%1&quot;: wartość %1-bitową odczytuje się w %2 bitach, które ją mieszczą, więc wpisz %2, a jej bity podaj pod nagłówkiem, jako &quot;scale bits=%3-%4&quot; (albo &quot;field NAZWA %3-%4&quot;), tam gdzie układ je umieszcza</translation>
+    </message>
 </context>
 </TS>

@@ -176,6 +176,7 @@ private Q_SLOTS:
     void badArguments();
     void listPorts();
     void deviceMeaning();
+    void hostileMap();
     void helpAndVersion();
 
 private:
@@ -913,6 +914,42 @@ void tst_CaptureTool::deviceMeaning()
     const QByteArray out = withoutIdentity(r.out, OutputFormat::Transactions, &captures);
     QCOMPARE(captures, 2);
     QCOMPARE(QString::fromUtf8(out).split(QLatin1Char('\n')), one(1) + QStringList{""} + one(2) + QStringList{""});
+}
+
+// A map beside the tool written to break its output: the overflowing
+// scale is refused with its file and line and JSON stays JSON; the escape
+// sequences in its names reach the terminal escaped.
+void tst_CaptureTool::hostileMap()
+{
+    QVERIFY(startBoard({QStringLiteral("--scenario"), QStringLiteral("power")}));
+    const QString book = m_home.filePath(QStringLiteral("Devices.ini"));
+    const QString maps = m_home.filePath(QStringLiteral("devices"));
+    QVERIFY(QDir().mkpath(maps));
+    const auto removed = qScopeGuard([&] {
+        QFile::remove(book);
+        QDir(maps).removeRecursively();
+    });
+    writeFile(book, "0x40 evil Zasilanie\n");
+    writeFile(maps + QStringLiteral("/evil.map"), "kind evil\n[0x00 conf\x1b[2J\x1b]0;title\x07 16 rw]\n[0x02 bus 16 r]\nscale lsb="
+                                                      + QByteArray(300, '9') + "\n");
+    const QByteArray where = (QDir::toNativeSeparators(maps) + QStringLiteral("/evil.map")).toUtf8();
+
+    const Run text = runTool({QStringLiteral("--format"), QStringLiteral("transactions")});
+    QCOMPARE(text.exitCode, 0);
+    QVERIFY2(text.err.contains(where + " line 4: the scale reaches"), text.err.constData());
+    QVERIFY2(text.out.contains("= EVIL write conf\\x1B[2J\\x1B]0;title\\x07 = 0x399F"), text.out.constData());
+    for (const char c : text.out)
+        QVERIFY2(uchar(c) >= 0x20 || c == '\n', text.out.constData());
+
+    const Run json = runTool({QStringLiteral("--format"), QStringLiteral("json"), QStringLiteral("--repeat"), QStringLiteral("2")});
+    QCOMPARE(json.exitCode, 0);
+    const QList<QByteArray> objects = json.out.trimmed().split('\n');
+    QCOMPARE(objects.size(), 2);
+    for (const QByteArray &line : objects) {
+        QJsonParseError error;
+        QVERIFY2(QJsonDocument::fromJson(line, &error).isObject(), line.constData());
+        QVERIFY(!line.contains("inf"));
+    }
 }
 
 void tst_CaptureTool::listPorts()

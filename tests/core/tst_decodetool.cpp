@@ -2,6 +2,7 @@
 #include "analysis/formats.h"
 #include "settings/mapfiles.h"
 #include "buscaptures.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -99,6 +100,7 @@ private Q_SLOTS:
     void severalFiles();
     void jsonSession();
     void registerMaps();
+    void hostileMaps();
     void help();
     void conventions_data();
     void conventions();
@@ -596,6 +598,60 @@ void tst_DecodeTool::registerMaps()
     QVERIFY2(missing.err.contains("no such folder") && missing.err.contains("--maps"), missing.err.constData());
     const Run wrongFormat = runTool({"--maps", mine, capture});
     QCOMPARE(wrongFormat.exitCode, 2);
+}
+
+// A map written to break the output: a scale whose values overflow is
+// refused with its file and line, so JSON (one file or several) stays JSON;
+// control characters in its names reach the terminal escaped, as
+// --format devices has them.
+void tst_DecodeTool::hostileMaps()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString book = dir.filePath(QStringLiteral("Devices.ini"));
+    const QString mine = dir.filePath(QStringLiteral("maps"));
+    QVERIFY(QDir().mkpath(mine));
+    zel::test::writeFile(book, "0x40 evil Zasilanie\n");
+    zel::test::writeFile(mine + QStringLiteral("/evil.map"),
+                         QByteArray("kind evil\n[0x00 conf\x1b[31m\x1b]0;title\x07 16 rw]\nfield M\x07 2-0: 7=all\x1b[0m; 6=a")
+                             .append('\0')
+                             .append("b\n[0x01 shunt 32 r]\nscale lsb=")
+                             + QByteArray(300, '9') + "\n[0x02 bus 32 r]\nscale lsb=100000000\n");
+    const zel::test::Dump d = zel::test::captureOf("S 80 00 00 07 P  S 80 01 S 81 FF FF FF FFn P  S 80 02 S 81 FF FF FF FFn P  "
+                                                   "S 80 00 00 06 P");
+    const QString capture = writeTemp(dir, QByteArray(reinterpret_cast<const char *>(d.data()), qsizetype(d.size())));
+    const QStringList maps = {"--devices", book, "--maps", mine};
+    const QByteArray where = QDir::toNativeSeparators(mine + QStringLiteral("/evil.map")).toUtf8();
+
+    const Run text = runTool(QStringList{"--format", "transactions", capture} + maps);
+    QCOMPARE(text.exitCode, 0);
+    QVERIFY2(text.err.contains(where + " line 5: the scale reaches") && text.err.contains(where + " line 7: the scale reaches"),
+             text.err.constData());
+    const QList<QByteArray> lines = text.out.split('\n');
+    QCOMPARE(lines.at(0), QByteArray("#1  0x40 W 00 00 07  Stop  = EVIL write conf\\x1B[31m\\x1B]0;title\\x07 = 0x0007 (M\\x07=all\\x1B[0m)"));
+    QVERIFY2(lines.at(3).endsWith("(M\\x07=a\\x00b)"), lines.at(3).constData());
+    for (const char c : text.out)
+        QVERIFY2(uchar(c) >= 0x20 || c == '\n', text.out.constData());
+
+    auto scaled = [](const QJsonObject &o, int t) {
+        return o[QStringLiteral("transactions")][t][QStringLiteral("device")][QStringLiteral("operations")][0]
+            .toObject()
+            .contains(QStringLiteral("scaled"));
+    };
+    const Run one = runTool(QStringList{"--format", "json", capture} + maps);
+    QCOMPARE(one.exitCode, 0);
+    QJsonParseError error;
+    const QJsonObject object = QJsonDocument::fromJson(one.out, &error).object();
+    QVERIFY2(error.error == QJsonParseError::NoError, one.out.constData());
+    QVERIFY(!one.out.contains("inf") && !scaled(object, 1) && !scaled(object, 2));
+    const Run several = runTool(QStringList{"--format", "json", capture, capture} + maps);
+    QCOMPARE(several.exitCode, 0);
+    const QList<QByteArray> objects = several.out.trimmed().split('\n');
+    QCOMPARE(objects.size(), 2);
+    for (const QByteArray &line : objects) {
+        QJsonDocument::fromJson(line, &error);
+        QVERIFY2(error.error == QJsonParseError::NoError, line.constData());
+    }
 }
 
 void tst_DecodeTool::outputCannotBeWritten()

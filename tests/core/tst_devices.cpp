@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <cmath>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
@@ -91,6 +92,7 @@ private Q_SLOTS:
     void mappedChips_data();
     void mappedChips();
     void mappedState();
+    void jsonHoldsNoInfinity();
     void mappedHonesty_data();
     void mappedHonesty();
 };
@@ -757,6 +759,33 @@ QTEST_GUILESS_MAIN(tst_Devices)
 // A mapped chip's pointer is no surer than a built-in one's: lost with a
 // transfer the capture cut short, assumed when it comes from an earlier
 // capture.
+// A scale no map may give (the map's reader refuses it) still leaves JSON
+// that parses: a value JSON cannot hold is null, never inf or nan.
+void tst_Devices::jsonHoldsNoInfinity()
+{
+    RegisterMap map = *parseRegisterMap(u"kind huge\n[0x00 big 32 r]\n[0x04 odd 8 r]\n");
+    map.registers[0].scale = MapScale{31, 0, false, 1e308, 0, QStringLiteral("V"), 0};
+    map.registers[1].scale = MapScale{7, 0, false, std::nan(""), 0, QStringLiteral("V"), 2};
+    RegisterMapSet maps;
+    maps.insert(map);
+    DeviceSession session(AddressBook::parse(QStringLiteral("0x30 huge\n"), nullptr, &maps));
+    session.setMaps(maps);
+    const test::Dump d = captureOf("S 60 00 S 61 FF FF FF FFn P  S 60 04 S 61 01n P");
+    const CaptureMeaning meaning = session.addCapture(d);
+    RenderOptions options;
+    options.meaning = &meaning;
+    const QByteArray out = renderDump(OutputFormat::Json, d, options);
+    QJsonParseError error;
+    const QJsonDocument json = QJsonDocument::fromJson(out, &error);
+    QVERIFY2(error.error == QJsonParseError::NoError, out.constData());
+    const QJsonArray transactions = json.object().value(QLatin1String("transactions")).toArray();
+    QCOMPARE(transactions.size(), 2);
+    for (const QJsonValue t : transactions) {
+        const QJsonObject scaled = t[QLatin1String("device")][QLatin1String("operations")][0][QLatin1String("scaled")].toObject();
+        QVERIFY2(scaled.contains(QLatin1String("value")) && scaled.value(QLatin1String("value")).isNull(), out.constData());
+    }
+}
+
 void tst_Devices::mappedHonesty_data()
 {
     QTest::addColumn<QList<QByteArray>>("captures");

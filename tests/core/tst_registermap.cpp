@@ -41,6 +41,8 @@ class tst_RegisterMap : public QObject {
 private Q_SLOTS:
     void problems_data();
     void problems();
+    void messagesSayWhatToDo_data();
+    void messagesSayWhatToDo();
     void bounds();
     void mapSet();
     void shippedMapsReadCleanly();
@@ -91,6 +93,21 @@ void tst_RegisterMap::problems_data()
                                  "scale lsb=1/0\n[0x03 d 16 rw]\nscale lsb=inf\n[0x04 e 16 rw]\nscale digits=12\n[0x05 f 16 rw]\n"
                                  "scale colour=red\n[0x06 g 16 rw]\nscale signed lsb=165/65536 offset=-40 unit=°C digits=2\nscale lsb=2\n")
         << std::vector<int>{2, 4, 6, 8, 10, 12, 14, 17} << 7;
+    QTest::newRow("tabs part words as spaces do")
+        << head + QStringLiteral("addresses\t0x40\t0x41\n[0x00\tconfig\t16\tle\trw\treset=0x1]\nfield\tX\t3-0: 1=one;\t2=two\n"
+                                 "scale\tbits=15-4\tlsb=0.5\n")
+        << std::vector<int>{} << 1;
+    QTest::newRow("overlapping fields") << head + QStringLiteral("[0x00 a 8 rw]\nfield A 7-4\nfield B 5\nfield C 3-0\nfield D 0\n")
+                                        << std::vector<int>{4, 6} << 1;
+    QTest::newRow("lines that end in CR alone") << QStringLiteral("kind chip\r[0x00 a 8 rw]\rfield X 0\r") << std::vector<int>{0} << -1;
+    QTest::newRow("a CR inside a line") << head + QStringLiteral("[0x00 a 8 rw]\rfield X 0\n[0x01 b 8 rw]\r\n")
+                                        << std::vector<int>{2} << 1;
+    // 2^32 counts of the lsb must stay a plain number, and within 1e15.
+    QTest::newRow("scales past 1e15")
+        << head + QStringLiteral("[0x00 a 32 r]\nscale lsb=") + QString(300, u'9')
+            + QStringLiteral("\n[0x01 b 32 r]\nscale lsb=1000000\n[0x02 c 32 r]\nscale lsb=100000\n[0x03 d 8 r]\n"
+                             "scale offset=-2000000000000000\n[0x04 e 8 r]\nscale bits=3-0 lsb=-1000000000000/0.01\n")
+        << std::vector<int>{3, 5, 9, 11} << 5;
     QTest::newRow("lines under a refused header are dropped")
         << head + QStringLiteral("[0x00 a 8 zz]\nfield X 0\nscale lsb=2\n[0x01 b 8 rw]\n") << std::vector<int>{2} << 1;
 }
@@ -117,6 +134,42 @@ void tst_RegisterMap::problems()
         QCOMPARE(int(map->registers.size()), registers);
 }
 
+// The messages that must say more than "wrong": what to write instead.
+void tst_RegisterMap::messagesSayWhatToDo_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QStringList>("says");
+
+    const QString head = QStringLiteral("kind chip\n");
+    QTest::newRow("a 12-bit width") << head + QStringLiteral("[0x00 temp 12 r]\n") << 2
+                                    << QStringList{"not \"12\"", "a 12-bit value is read in the 16 bits", "\"scale bits=15-4\""};
+    QTest::newRow("a 20-bit width") << head + QStringLiteral("[0x00 press 20 r]\n") << 2
+                                    << QStringList{"write 24", "\"scale bits=23-4\"", "\"field NAME 23-4\""};
+    QTest::newRow("lines end in CR") << QStringLiteral("kind chip\r[0x00 a 8 rw]\r") << 0
+                                     << QStringList{"carriage return (CR) alone", "LF or CR LF"};
+    QTest::newRow("overlapping fields") << head + QStringLiteral("[0x00 a 8 rw]\nfield A 7-0\nfield B 4-2\n") << 4
+                                        << QStringList{"bits 4-2 overlap the field A (bits 7-0)"};
+    QTest::newRow("the lines under a refused header")
+        << head + QStringLiteral("[0x00 a 8 zz]\nfield X 0\n# note\nscale lsb=2\n[0x01 b 8 rw]\n") << 2
+        << QStringList{"not \"zz\"", "the field and scale lines under it (2) are left out with it"};
+    QTest::newRow("a scale past 1e15") << head + QStringLiteral("[0x00 a 32 r]\nscale lsb=1000000\n") << 3
+                                       << QStringList{"reaches 4.29e+15 over bits 31-0", "give a smaller lsb or offset"};
+}
+
+void tst_RegisterMap::messagesSayWhatToDo()
+{
+    QFETCH(QString, text);
+    QFETCH(int, line);
+    QFETCH(QStringList, says);
+    std::vector<MapProblem> problems;
+    parseRegisterMap(text, &problems);
+    QVERIFY(!problems.empty());
+    QCOMPARE(problems.front().line, line);
+    for (const QString &part : says)
+        QVERIFY2(problems.front().message.contains(part), qPrintable(problems.front().message));
+}
+
 void tst_RegisterMap::bounds()
 {
     // Too long: refused whole, without reading it.
@@ -136,6 +189,18 @@ void tst_RegisterMap::bounds()
     QCOMPARE(int(map->registers.size()), MaxMapRegisters);
     QCOMPARE(problems.size(), size_t(2));
     QCOMPARE(problems[0].line, 3 + 2 * MaxMapRegisters);
+
+    // A file of nothing but wrong lines lists the first of them and counts
+    // the rest, so that its messages cost no more than a few lines.
+    QString junk = QStringLiteral("kind chip\n");
+    for (int k = 0; k < 1000; ++k)
+        junk += QStringLiteral("colour blue\n");
+    problems.clear();
+    QVERIFY(parseRegisterMap(junk, &problems));
+    QCOMPARE(problems.size(), size_t(MaxMapProblems + 1));
+    QCOMPARE(problems[MaxMapProblems - 1].line, MaxMapProblems + 1);
+    QCOMPARE(problems.back().line, 0);
+    QVERIFY2(problems.back().message.contains(QString::number(1000 - MaxMapProblems)), qPrintable(problems.back().message));
 
     // A 32-bit register's full-width field and scale.
     const auto wide = parseRegisterMap(u"kind chip\n[0x00 all 32 rw]\nfield ALL 31-0\nscale bits=31-0 signed\n");
@@ -331,6 +396,12 @@ void tst_RegisterMap::loadFolders()
     // A pipe without a writer would hold a plain open() for ever.
     const bool fifo = test::makeFifo(beside + QStringLiteral("/pipe.map"));
     QVERIFY(QDir().mkpath(beside + QStringLiteral("/folder.map")));
+    // Where the system makes no such link (a Windows shortcut is a file), it goes.
+    const QString link = beside + QStringLiteral("/linked.map");
+    const bool linked = QFile::link(beside + QStringLiteral("/folder.map"), link) && QFileInfo(link).isSymLink()
+        && QFileInfo(link).isDir();
+    if (!linked)
+        QFile::remove(link);
 
     // The shipped folder named twice is read once: no duplicate warnings.
     const LoadedMaps loaded = loadRegisterMaps({shared, dir.filePath(QStringLiteral("missing")), beside, shared + QStringLiteral("/.")});
@@ -347,12 +418,32 @@ void tst_RegisterMap::loadFolders()
         QDir::toNativeSeparators(shared) + sep + QStringLiteral("e.map: not UTF-8 text; not used."),
         QDir::toNativeSeparators(beside) + sep + QStringLiteral("big.map: larger than"),
     };
+    // A folder named like a map, or a link to one, is told, not passed over.
+    expected << QDir::toNativeSeparators(beside) + sep + QStringLiteral("folder.map: a folder, not a map file; not used.");
+    if (linked)
+        expected << QDir::toNativeSeparators(beside) + sep + QStringLiteral("linked.map: a link to a folder, not a map file; not used.");
     if (fifo)
         expected << QDir::toNativeSeparators(beside) + sep + QStringLiteral("pipe.map: cannot read it: File access denied");
     for (const QString &w : expected)
         QVERIFY2(std::any_of(loaded.warnings.begin(), loaded.warnings.end(), [&](const QString &got) { return got.startsWith(w); }),
                  qPrintable(w + QStringLiteral("\n  among:\n") + loaded.warnings.join(u'\n')));
     QCOMPARE(loaded.warnings.size(), expected.size());
+
+    // Read again through a cache: the same as without one, and a file
+    // whose bytes changed (its length kept) is parsed again.
+    MapFileCache cache;
+    const QStringList folders = {shared, beside};
+    const LoadedMaps plain = loadRegisterMaps(folders);
+    QCOMPARE(loadRegisterMaps(folders, {}, &cache).warnings, plain.warnings);
+    const qsizetype files = cache.size();
+    QVERIFY(files > 0);
+    writeFile(shared + QStringLiteral("/c.map"), "kind other\n[0x00 a 8 rw]\n[0x01 b 8 rw]\n");
+    const LoadedMaps edited = loadRegisterMaps(folders, {}, &cache);
+    QCOMPARE(edited.maps.find(u"other")->registers.size(), size_t(2));
+    QCOMPARE(edited.warnings.size(), plain.warnings.size() - 1);
+    QVERIFY(QFile::remove(shared + QStringLiteral("/c.map")));
+    QVERIFY(!loadRegisterMaps(folders, {}, &cache).maps.find(u"other"));
+    QCOMPARE(cache.size(), files - 1);
 
     // A folder the user names must be there.
     const LoadedMaps named = loadRegisterMaps({}, {dir.filePath(QStringLiteral("missing"))});

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (const zel::MapProblem &p : problems)
         if (p.line < 0 || p.line > lines || p.message.isEmpty())
             fail("a problem on a line the text does not have, or without a message");
+    if (std::count_if(problems.begin(), problems.end(), [](const zel::MapProblem &p) { return p.line > 0; }) > zel::MaxMapProblems)
+        fail("more wrong lines listed than the bound");
     if (!map) {
         if (problems.empty())
             fail("a map refused without a word");
@@ -56,6 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         for (const zel::MapField &f : r.fields) {
             if (f.low < 0 || f.low > f.high || f.high >= r.width)
                 fail("a field outside its register");
+            for (const zel::MapField &o : r.fields)
+                if (&o != &f && o.low <= f.high && f.low <= o.high)
+                    fail("two fields over one bit");
             for (const auto &[value, name] : f.values)
                 if (name.isEmpty() || (f.high - f.low < 31 && value >> (f.high - f.low + 1)))
                     fail("a named value wider than its field");
@@ -70,6 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 fail("a meaning that does not start with the register's name and value");
             if (m.scaled.has_value() != r.scale.has_value())
                 fail("a scale lost or made up");
+            if (m.scaled && !(std::abs(m.scaled->value) <= 1e15))
+                fail("a scaled value past the bound, or no number");
         }
         if (r.bytes() < 4 && r.valueFromBytes(bytes) >> (8 * r.bytes()))
             fail("a value wider than its register");

@@ -206,6 +206,7 @@ private Q_SLOTS:
     void devicesWindow();
     void devicesWindowUnderHostileBooks_data();
     void devicesWindowUnderHostileBooks();
+    void devicesWindowFollowsItsMaps();
     void reopenShowsWhatAnAcquisitionShows_data();
     void reopenShowsWhatAnAcquisitionShows();
     void unreadableFileChangesNothing_data();
@@ -629,6 +630,74 @@ void tst_CaptureData::devicesWindowUnderHostileBooks()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QVERIFY(fits());
+}
+
+// A map edited, or its folder swapped for another by renaming, shows in
+// "Urządzenia" at once: the registers as the map names them now, without
+// the values read under the old map, and every later edit too.
+void tst_CaptureData::devicesWindowFollowsItsMaps()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString book = dir.filePath(QStringLiteral("Devices.ini"));
+    const QString maps = dir.filePath(QStringLiteral("devices"));
+    writeFile(book, "0x40 moj Czujnik\n");
+    QVERIFY(QDir().mkpath(maps));
+    writeFile(maps + QStringLiteral("/moj.map"), "kind moj\n[0x00 temp 8 r]\n");
+    zel::DeviceWatch watch(book);
+    watch.setMapFolders({maps});
+    TFormUrzadzenia window(watch);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    watch.addCapture(zel::test::captureOf("S 80 00 S 81 2An P"));
+
+    auto row = [&] {
+        const auto *table = window.findChild<QTableView *>(QStringLiteral("Rejestry"));
+        if (!table)
+            return QStringList();
+        const QAbstractItemModel *m = table->model();
+        return QStringList{m->index(0, 1).data().toString(), m->index(0, 2).data().toString()};
+    };
+    QCOMPARE(row(), (QStringList{"temp", "0x2A"}));
+
+    // Edited: the new name, and no value yet under it.
+    writeFile(maps + QStringLiteral("/moj.map"), "kind moj\n[0x00 temperatura 8 r]\n");
+    QTRY_COMPARE(row(), (QStringList{"temperatura", "—"}));
+
+    // Swapped by renaming, then edited in place (the same file written
+    // over, as most editors and `>` do).
+    const QString fresh = dir.filePath(QStringLiteral("devices.new"));
+    QVERIFY(QDir().mkpath(fresh));
+    writeFile(fresh + QStringLiteral("/moj.map"), "kind moj\n[0x00 nowy 8 r]\n");
+    QVERIFY(QDir().rename(maps, dir.filePath(QStringLiteral("devices.old"))));
+    QVERIFY(QDir().rename(fresh, maps));
+    QTRY_COMPARE(row(), (QStringList{"nowy", "—"}));
+    writeFile(maps + QStringLiteral("/moj.map"), "kind moj\n[0x00 poprawiony 8 r]\n");
+    QTRY_COMPARE(row(), (QStringList{"poprawiony", "—"}));
+    // The folder renamed away is not followed any more.
+    writeFile(dir.filePath(QStringLiteral("devices.old/moj.map")), "kind moj\n[0x00 stary 8 r]\n");
+    QTest::qWait(300);
+    QCOMPARE(row(), (QStringList{"poprawiony", "—"}));
+
+    // A wrong line too long for the window's line has its whole message,
+    // with what to write instead, in the tooltip.
+    writeFile(maps + QStringLiteral("/moj.map"), "kind moj\n[0x00 poprawiony 12 r]\n");
+    const auto *label = window.findChild<QLabel *>(QStringLiteral("Ksiazka"));
+    QTRY_VERIFY2(label->text().contains(QStringLiteral("moj.map")), qPrintable(label->text()));
+    QVERIFY2(label->text().contains(QChar(0x2026)), qPrintable(label->text()));
+    QVERIFY2(label->toolTip().remove(u'\n').contains(QStringLiteral("\"scale bits=15-4\"")), qPrintable(label->toolTip()));
+
+    // A map of nothing but wrong lines lists its first ones and counts the
+    // rest: the window's list stays a few lines long.
+    writeFile(maps + QStringLiteral("/moj.map"), "kind moj\n[0x00 poprawiony 8 r]\n" + QByteArray("wrong line\n").repeated(5000));
+    auto *all = window.findChild<QPushButton *>(QStringLiteral("Wszystkie"));
+    QTRY_VERIFY(all->isVisible());
+    all->click();
+    const auto *list = window.findChild<QPlainTextEdit *>(QStringLiteral("Pominiete"));
+    QCOMPARE(list->blockCount(), zel::MaxMapProblems + 1);
+    QVERIFY2(list->document()->lastBlock().text().contains(QString::number(5000 - zel::MaxMapProblems)),
+             qPrintable(list->document()->lastBlock().text()));
+    QCOMPARE(row(), (QStringList{"poprawiony", "—"}));
 }
 
 void tst_CaptureData::reopenShowsWhatAnAcquisitionShows_data()
