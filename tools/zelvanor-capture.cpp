@@ -92,10 +92,11 @@ constexpr char Description[] =
     "--settle MS waits MS milliseconds after opening the port before the first\n"
     "command. An Uno or Nano running the open board's firmware resets when its\n"
     "port is opened, and its bootloader ignores what it receives for about 1 s\n"
-    "(up to about 2 s on older Nanos): without a wait the first \"Get I2C\" of\n"
-    "every run is lost. --settle 2000 suits them all; the original board needs\n"
-    "none (the default, 0). The port stays open for the whole run, so only the\n"
-    "first capture of a run waits.\n"
+    "(about 2 s, up to 2.5 s, on a Nano with the old bootloader): without a\n"
+    "wait the first \"Get I2C\" of every run is lost. --settle 2000 suits an Uno\n"
+    "or a Nano with the new bootloader, --settle 3000 one with the old; the\n"
+    "original board needs none (the default, 0). The port stays open for the\n"
+    "whole run, so only the first capture of a run waits.\n"
     "\n"
     "--until CONDITION (repeatable, any one stops) captures until a capture\n"
     "matches, prints and saves that one like the others and ends with status 0;\n"
@@ -580,7 +581,7 @@ int main(int argc, char *argv[])
         QStringLiteral("Pause between the end of one capture and the next \"Get I2C\" (default 0)."),
         QStringLiteral("seconds"), QStringLiteral("0"));
     const QCommandLineOption settleOption(QStringLiteral("settle"),
-        QStringLiteral("Wait <ms> after opening the port before the first command (default 0); 2000 for an Uno or Nano, which resets when its port opens."),
+        QStringLiteral("Wait <ms> after opening the port before the first command (default 0); 2000 for an Uno or Nano, which resets when its port opens (3000 for a Nano with the old bootloader)."),
         QStringLiteral("ms"), QStringLiteral("0"));
     const QCommandLineOption listOption(QStringLiteral("list-ports"),
         QStringLiteral("Show how COM1 to COM32 are mapped and which serial devices exist (on Windows: the ports Windows knows), then end."));
