@@ -107,6 +107,7 @@ fi
 
 command -v avrdude >/dev/null || fail "avrdude is not installed: sudo apt-get install avrdude (scripts/install-deps.sh installs it with the rest)."
 if [[ ! -f $hex ]]; then
+  command -v avr-gcc >/dev/null || fail "$hex is not built, and the AVR compiler that builds it is missing: install it with scripts/install-deps.sh (gcc-avr, avr-libc, binutils-avr) and try again."
   echo "$me: $hex is not built yet; building it." >&2
   "${build_cmd[@]}" || fail "the build failed (above); fix it, or install what it needs with scripts/install-deps.sh."
   [[ -f $hex ]] || fail "the build made no $hex: the AVR compiler is missing; install it with scripts/install-deps.sh (gcc-avr, avr-libc, binutils-avr) and try again."
