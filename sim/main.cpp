@@ -194,8 +194,12 @@ int main(int argc, char *argv[])
         faults.extra = countOption(parser, QStringLiteral("extra"));
     if (parser.isSet(QStringLiteral("vanish-after")))
         faults.vanishAfter = countOption(parser, QStringLiteral("vanish-after"));
-    if (parser.isSet(QStringLiteral("deaf-after-open")))
-        faults.deafAfterOpen = std::chrono::milliseconds(countOption(parser, QStringLiteral("deaf-after-open")));
+    if (parser.isSet(QStringLiteral("deaf-after-open"))) {
+        const size_t ms = countOption(parser, QStringLiteral("deaf-after-open"));
+        if (ms > 60000)
+            die(2, QStringLiteral("--deaf-after-open wants milliseconds from 0 to 60000"));
+        faults.deafAfterOpen = std::chrono::milliseconds(ms);
+    }
     faults.flood = parser.isSet(QStringLiteral("flood"));
     if (parser.isSet(QStringLiteral("flood-seconds"))) {
         bool ok = false;
