@@ -28,6 +28,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -144,6 +145,17 @@ bool exclusiveFlagSet(const QString &terminal)
     return set != 0;
 }
 
+// Whether a program holds the terminal as the tool does, by its lock.
+bool portHeld(const QString &terminal)
+{
+    const int fd = ::open(QFile::encodeName(terminal).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno == EBUSY;
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    ::close(fd);
+    return held;
+}
+
 } // namespace
 
 class tst_CaptureTool : public QObject
@@ -158,6 +170,7 @@ private Q_SLOTS:
     void capture();
     void openBoard_data();
     void openBoard();
+    void interruptedSettle();
     void repeat_data();
     void repeat();
     void until_data();
@@ -355,6 +368,23 @@ void tst_CaptureTool::openBoard()
     for (int k = 0; k < (args.contains(QStringLiteral("--repeat")) ? 2 : 1); ++k)
         commands << CmdGetI2C;
     QCOMPARE(m_board.commandsReceived(), commands);
+}
+
+// Ctrl+C while --settle waits ends the run at once, with nothing sent.
+void tst_CaptureTool::interruptedSettle()
+{
+    QVERIFY(startBoard());
+    QProcess p;
+    startTool(p, {QStringLiteral("--settle"), QStringLiteral("60000")});
+    QVERIFY(p.waitForStarted(30000));
+    QVERIFY(QTest::qWaitFor([&] { return portHeld(m_board.terminalPath()); }, 30000));
+    QCOMPARE(::kill(pid_t(p.processId()), SIGINT), 0);
+    QVERIFY2(p.waitForFinished(20000), "still waiting out --settle");
+    QCOMPARE(p.exitCode(), 0);
+    QCOMPARE(p.readAllStandardOutput(), QByteArray());
+    QCOMPARE(p.readAllStandardError(), QByteArray());
+    QCOMPARE(m_board.commandsReceived(), QList<uint8_t>());
+    QVERIFY(!portHeld(m_board.terminalPath()));
 }
 
 void tst_CaptureTool::repeat_data()
