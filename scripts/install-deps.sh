@@ -17,6 +17,8 @@ packages=(
   sigrok-cli                         # the open-source analyser that reads our VCD
   help2man                           # man pages from the tools' --help
   desktop-file-utils                 # desktop-file-validate, for the install check
+  avrdude                            # scripts/flash-board.sh writes the open board's firmware
+  librsvg2-bin                       # rsvg-convert: scripts/board-wiring.sh draws the wiring picture
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -81,11 +81,21 @@ Board::Board(std::vector<std::vector<uint8_t>> replies, Faults faults, Clock::ti
 
 void Board::command(uint8_t byte, Clock::time_point now)
 {
-    if (m_faults.silent || m_flooding || m_vanished || byte != CmdGetI2C)
+    if (m_faults.silent || m_flooding || m_vanished || byte != CmdGetI2C || (m_deafUntil && now < *m_deafUntil))
         return;
     m_requests.push_back(now);
     if (!m_replying)
         beginNext(now);
+}
+
+void Board::opened(Clock::time_point now)
+{
+    if (!m_faults.deafAfterOpen)
+        return;
+    m_deafUntil = now + *m_faults.deafAfterOpen;
+    m_requests.clear();
+    m_replying = false;
+    m_pos = 0;
 }
 
 void Board::startLine(Clock::time_point at)

@@ -25,6 +25,9 @@ struct Faults {
     std::optional<std::chrono::milliseconds> floodFor; // flood only this long
     std::optional<size_t> vanishAfter;         // device goes away after this many bytes of a reply
     size_t nackEvery = 0;                      // every n-th reply refuses its first written data byte
+    // Resets whenever the tool opens the line and ignores what it receives
+    // this long, as an Uno or Nano does while its bootloader runs.
+    std::optional<std::chrono::milliseconds> deafAfterOpen;
 };
 
 // The reply with a Nack on its first written data byte and the checksum
@@ -50,6 +53,10 @@ public:
     // answered after it, as a board busy sending takes its next command only
     // when done.
     void command(uint8_t byte, Clock::time_point now);
+
+    // The tool opened the line: with deafAfterOpen the board starts afresh,
+    // the reply going out and the commands waiting dropped.
+    void opened(Clock::time_point now);
 
     // The bytes the line may carry by now, at most 64. The caller writes
     // them and reports with sent() how many went out.
@@ -85,6 +92,7 @@ private:
     std::optional<Clock::time_point> m_floodEnd;
     uint8_t m_floodNext = 0;
     bool m_vanished = false;
+    std::optional<Clock::time_point> m_deafUntil;
 
     Clock::time_point m_lineStart;
     uint64_t m_lineSent = 0;

@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -156,6 +157,14 @@ int serveBoard(std::vector<std::vector<uint8_t>> replies, const Faults &faults, 
     claimLink(link);
     Terminal term = openTerminal();
     publishLink(link, term.slavePath);
+    // The simulator's own hold on the terminal came before the watch, so
+    // every open it reports is the tool's.
+    int opens = -1;
+    if (faults.deafAfterOpen) {
+        opens = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (opens < 0 || inotify_add_watch(opens, term.slavePath.constData(), IN_OPEN) < 0)
+            die(1, QStringLiteral("cannot watch %1 for opens: %2").arg(QString::fromLocal8Bit(term.slavePath), QString::fromLocal8Bit(strerror(errno))));
+    }
     say("ready %s", term.slavePath.constData());
 
     Board board(std::move(replies), faults, Clock::now());
@@ -188,7 +197,8 @@ int serveBoard(std::vector<std::vector<uint8_t>> replies, const Faults &faults, 
                 say("sent %zu", length);
         }
 
-        pollfd p{term.master, short(POLLIN | (writeBlocked ? POLLOUT : 0)), 0};
+        pollfd fds[2] = {{term.master, short(POLLIN | (writeBlocked ? POLLOUT : 0)), 0}, {opens, POLLIN, 0}};
+        pollfd &p = fds[0];
         timespec timeout{};
         timespec *wait = nullptr;
         const auto wake = board.nextWake();
@@ -199,13 +209,20 @@ int serveBoard(std::vector<std::vector<uint8_t>> replies, const Faults &faults, 
             timeout.tv_nsec = long(ns % 1000000000);
             wait = &timeout;
         }
-        const int ready = ppoll(&p, 1, wait, &waitMask);
+        const int ready = ppoll(fds, opens < 0 ? 1 : 2, wait, &waitMask);
         if (ready < 0) {
             if (errno == EINTR)
                 continue;
             std::fprintf(stderr, "zelvanor-sim: poll: %s\n", strerror(errno));
             status = 1;
             break;
+        }
+        if (fds[1].revents & POLLIN) {
+            alignas(inotify_event) char events[4096];
+            if (::read(opens, events, sizeof events) > 0) {
+                board.opened(Clock::now());
+                say("reset");
+            }
         }
         if (p.revents & POLLOUT)
             writeBlocked = false;

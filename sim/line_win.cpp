@@ -72,6 +72,8 @@ int serveBoard(std::vector<std::vector<uint8_t>> replies, const Faults &faults, 
     if (!options.link.isEmpty())
         die(2, QStringLiteral("--link publishes a pseudo-terminal, which Windows does not have: serve one end of a "
                               "null-modem pair with --port N"));
+    if (faults.deafAfterOpen)
+        die(2, QStringLiteral("--deaf-after-open sees the tool open a pseudo-terminal, which Windows does not have"));
     SetConsoleCtrlHandler(onConsoleEvent, TRUE);
     HANDLE parent = nullptr;
     if (options.withParent) {

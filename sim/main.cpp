@@ -44,6 +44,7 @@ constexpr char Description[] =
     "  cmd <HH>           a byte received from the tool, in hexadecimal\n"
     "  sent <N>           a reply of N bytes (stray bytes included) has gone out\n"
     "  vanished           --vanish-after struck; the simulator exits\n"
+    "  reset              --deaf-after-open: the tool opened the terminal\n"
     "\n"
     "Scenario files hold one item a line ('#' starts a comment):\n"
     "  start | stop | full | byte HH [ack|nack] | pc N | r19 N | r20 N | r21 N\n"
@@ -155,6 +156,7 @@ int main(int argc, char *argv[])
         {QStringLiteral("flood-seconds"), QStringLiteral("Flood for <s> seconds only, then answer commands as usual."), QStringLiteral("s")},
         {QStringLiteral("vanish-after"), QStringLiteral("After <n> bytes of a reply (stray bytes included) close the terminal, remove the link and exit, as an unplugged board: bytes the tool has not read yet are lost."), QStringLiteral("n")},
         {QStringLiteral("with-parent"), QStringLiteral("End when the process that started the simulator ends.")},
+        {QStringLiteral("deaf-after-open"), QStringLiteral("Linux: start afresh whenever the tool opens the terminal and ignore what arrives in the next <ms> milliseconds, as the bootloader of an Uno or Nano that the opening resets."), QStringLiteral("ms")},
     });
     // Parsed by hand rather than by process(), whose mistakes end with
     // status 1 and whose usage line shows the path the program was run by.
@@ -192,6 +194,12 @@ int main(int argc, char *argv[])
         faults.extra = countOption(parser, QStringLiteral("extra"));
     if (parser.isSet(QStringLiteral("vanish-after")))
         faults.vanishAfter = countOption(parser, QStringLiteral("vanish-after"));
+    if (parser.isSet(QStringLiteral("deaf-after-open"))) {
+        const size_t ms = countOption(parser, QStringLiteral("deaf-after-open"));
+        if (ms > 60000)
+            die(2, QStringLiteral("--deaf-after-open wants milliseconds from 0 to 60000"));
+        faults.deafAfterOpen = std::chrono::milliseconds(ms);
+    }
     faults.flood = parser.isSet(QStringLiteral("flood"));
     if (parser.isSet(QStringLiteral("flood-seconds"))) {
         bool ok = false;

@@ -89,6 +89,15 @@ constexpr char Description[] =
     "other than the last, or with \"Buffer Full\". An EEPROM that does not\n"
     "answer while it writes what it was just sent is busy, not a problem.\n"
     "\n"
+    "--settle MS waits MS milliseconds after opening the port before the first\n"
+    "command. An Uno or Nano running the open board's firmware resets when its\n"
+    "port is opened, and its bootloader ignores what it receives for about 1 s\n"
+    "(about 2 s, up to 2.5 s, on a Nano with the old bootloader): without a\n"
+    "wait the first \"Get I2C\" of every run is lost. --settle 2000 suits an Uno\n"
+    "or a Nano with the new bootloader, --settle 3000 one with the old; the\n"
+    "original board needs none (the default, 0). The port stays open for the\n"
+    "whole run, so only the first capture of a run waits.\n"
+    "\n"
     "--until CONDITION (repeatable, any one stops) captures until a capture\n"
     "matches, prints and saves that one like the others and ends with status 0;\n"
     "with --repeat N it ends with status 1 after N captures without a match.\n"
@@ -103,9 +112,10 @@ constexpr char Description[] =
     "\n"
     "Ctrl+C (SIGINT, also SIGTERM or SIGHUP; on Windows also Ctrl+Break or\n"
     "closing the console) once: the capture under way ends as usual, is\n"
-    "printed and saved, and the program ends (during a pause of --interval it\n"
-    "ends at once). A second one ends it at once: the capture under way is\n"
-    "dropped and nothing of it is written. The port is always released.";
+    "printed and saved, and the program ends (during a pause of --interval or\n"
+    "the wait of --settle it ends at once). A second one ends it at once: the\n"
+    "capture under way is dropped and nothing of it is written. The port is\n"
+    "always released.";
 
 constexpr char ExitStatus[] =
     "\n"
@@ -223,6 +233,7 @@ struct Settings {
     RegisterMapSet maps;
     std::vector<CaptureCondition> until; // any one ends the run
     qint64 keep = 0;                     // numbered files kept on disk; 0: all
+    int settleMs = 0;                    // after opening the port, before the first command
 };
 
 // Files of a run beyond the last `keep` are removed as new ones arrive.
@@ -255,6 +266,9 @@ public:
         m_devices.setMaps(settings.maps);
         m_pause.setSingleShot(true);
         m_pause.setTimerType(Qt::PreciseTimer);
+        m_settle.setSingleShot(true);
+        m_settle.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_settle, &QTimer::timeout, &m_acquisition, [this] { firstCapture(); });
         QObject::connect(&m_pause, &QTimer::timeout, &m_acquisition, [this] { beginCapture(); });
         QObject::connect(&m_acquisition, &Acquisition::captureEnded, &m_acquisition, [this] { captureEnded(); });
         // A port that went away ends the capture too; captureEnded() tells it.
@@ -265,15 +279,23 @@ public:
 
     int exec()
     {
-        if (m_settings.start)
-            m_acquisition.start();
-        beginCapture();
+        if (m_settings.settleMs > 0)
+            m_settle.start(m_settings.settleMs);
+        else
+            firstCapture();
         const int status = QCoreApplication::exec();
         m_link.ClosePort();
         return status;
     }
 
 private:
+    void firstCapture()
+    {
+        if (m_settings.start)
+            m_acquisition.start();
+        beginCapture();
+    }
+
     void beginCapture()
     {
         m_capturing = true;
@@ -285,6 +307,7 @@ private:
         m_acquisition.Timer1.stop();
         m_acquisition.Timer2.stop();
         m_pause.stop();
+        m_settle.stop();
         QObject::disconnect(m_signals);
         m_link.ClosePort();
         QCoreApplication::exit(status);
@@ -417,6 +440,7 @@ private:
     KeptFiles m_kept;
     DeviceSession m_devices; // the bus's devices, from one capture of the run to the next
     QTimer m_pause;
+    QTimer m_settle; // the board's start after the port opened
     QMetaObject::Connection m_signals;
     int m_width = 3;
     qint64 m_done = 0;
@@ -561,6 +585,9 @@ int main(int argc, char *argv[])
     const QCommandLineOption intervalOption(QStringLiteral("interval"),
         QStringLiteral("Pause between the end of one capture and the next \"Get I2C\" (default 0)."),
         QStringLiteral("seconds"), QStringLiteral("0"));
+    const QCommandLineOption settleOption(QStringLiteral("settle"),
+        QStringLiteral("Wait <ms> after opening the port before the first command (default 0); 2000 for an Uno or Nano, which resets when its port opens (3000 for a Nano with the old bootloader)."),
+        QStringLiteral("ms"), QStringLiteral("0"));
     const QCommandLineOption listOption(QStringLiteral("list-ports"),
         QStringLiteral("Show how COM1 to COM32 are mapped and which serial devices exist (on Windows: the ports Windows knows), then end."));
     const QCommandLineOption devicesOption(QStringLiteral("devices"),
@@ -570,7 +597,7 @@ int main(int argc, char *argv[])
         QStringLiteral("A folder of register maps (*.map) to read as well; may be given more than once."),
         QStringLiteral("dir"));
     parser.addOptions({portOption, startOption, outputOption, formatOption, busRateOption, repeatOption,
-                       intervalOption, listOption, devicesOption, mapsOption});
+                       intervalOption, settleOption, listOption, devicesOption, mapsOption});
     const WatchOptions watchOptions;
     parser.addOptions({watchOptions.address, watchOptions.direction, watchOptions.problems, watchOptions.until,
                        watchOptions.keep});
@@ -580,7 +607,7 @@ int main(int argc, char *argv[])
         if (!unknown.isEmpty()) {
             return usageError(unknownOptionText(unknown.first(),
                                                 {helpOption, versionOption, portOption, startOption, outputOption,
-                                                 formatOption, busRateOption, repeatOption, intervalOption, listOption,
+                                                 formatOption, busRateOption, repeatOption, intervalOption, settleOption, listOption,
                                                  devicesOption, mapsOption, watchOptions.address, watchOptions.direction,
                                                  watchOptions.problems, watchOptions.until, watchOptions.keep}));
         }
@@ -635,6 +662,11 @@ int main(int argc, char *argv[])
     if (!ok || !std::isfinite(interval) || interval < 0 || interval * 1000 > INT_MAX)
         return usageError(QStringLiteral("--interval wants seconds from 0 to %1, not '%2'.").arg(INT_MAX / 1000).arg(parser.value(intervalOption)));
     settings.intervalMs = int(std::lround(interval * 1000));
+    constexpr int MaxSettleMs = 60000;
+    const QString settle = parser.value(settleOption);
+    settings.settleMs = settle.toInt(&ok);
+    if (!ok || settings.settleMs < 0 || settings.settleMs > MaxSettleMs)
+        return usageError(QStringLiteral("--settle wants milliseconds from 0 to %1, not '%2'.").arg(MaxSettleMs).arg(settle));
     if (settings.format == OutputFormat::Vcd && settings.repeat != 1)
         return usageError(QStringLiteral("a VCD holds one capture: use --repeat with another format, or save the captures with --output and convert each one."));
     settings.start = parser.isSet(startOption);

@@ -23,8 +23,8 @@ namespace zel {
 //
 // Options are those of `zelvanor-sim --help` (--scenario, --replay, --silent,
 // --delay, --stray, --bytes, --bad-checksum, --extra, --flood,
-// --flood-seconds, --vanish-after). The simulator ends with the test process
-// even when this object is never destroyed.
+// --flood-seconds, --vanish-after, --deaf-after-open). The simulator ends
+// with the test process even when this object is never destroyed.
 class SimBoard {
 public:
     SimBoard();

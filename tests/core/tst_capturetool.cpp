@@ -28,6 +28,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -144,6 +145,17 @@ bool exclusiveFlagSet(const QString &terminal)
     return set != 0;
 }
 
+// Whether a program holds the terminal as the tool does, by its lock.
+bool portHeld(const QString &terminal)
+{
+    const int fd = ::open(QFile::encodeName(terminal).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno == EBUSY;
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    ::close(fd);
+    return held;
+}
+
 } // namespace
 
 class tst_CaptureTool : public QObject
@@ -156,6 +168,9 @@ private Q_SLOTS:
 
     void capture_data();
     void capture();
+    void openBoard_data();
+    void openBoard();
+    void interruptedSettle();
     void repeat_data();
     void repeat();
     void until_data();
@@ -319,6 +334,58 @@ void tst_CaptureTool::capture()
         options.busRate = args.at(rate + 1).toUInt();
     QCOMPARE(withoutIdentity(r.out, *outputFormatFromName(format)), rendered(*outputFormatFromName(format), expected, options));
     QCOMPARE(m_board.commandsReceived(), commands);
+}
+
+// A board that resets when its port opens and ignores the next 500 ms, as
+// an Uno's bootloader does: its first command is lost unless the tool waits.
+void tst_CaptureTool::openBoard_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<int>("captures"); // "CRC Ok" ones
+
+    QTest::newRow("no wait: the first Get I2C is lost") << QStringList() << 1 << 0;
+    QTest::newRow("too short a wait") << QStringList{"--settle", "200"} << 1 << 0;
+    QTest::newRow("--settle 800") << QStringList{"--settle", "800"} << 0 << 1;
+    QTest::newRow("--settle with --start") << QStringList{"--settle", "800", "--start"} << 0 << 1;
+    // The port stays open, so the board resets once a run.
+    QTest::newRow("--settle, --repeat 2") << QStringList{"--settle", "800", "--repeat", "2"} << 0 << 2;
+}
+
+void tst_CaptureTool::openBoard()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    QFETCH(int, captures);
+
+    QVERIFY(startBoard({QStringLiteral("--deaf-after-open"), QStringLiteral("500")}));
+    const Run r = runTool(QStringList(args) << QStringLiteral("--format") << QStringLiteral("json"));
+    QCOMPARE(r.exitCode, exitCode);
+    QCOMPARE(r.out.count("\"CRC Ok\""), captures);
+    QCOMPARE(r.err.contains("no reply"), captures == 0);
+    QList<uint8_t> commands;
+    if (args.contains(QStringLiteral("--start")))
+        commands << CmdStart;
+    for (int k = 0; k < (args.contains(QStringLiteral("--repeat")) ? 2 : 1); ++k)
+        commands << CmdGetI2C;
+    QCOMPARE(m_board.commandsReceived(), commands);
+}
+
+// Ctrl+C while --settle waits ends the run at once, with nothing sent.
+void tst_CaptureTool::interruptedSettle()
+{
+    QVERIFY(startBoard());
+    QProcess p;
+    startTool(p, {QStringLiteral("--settle"), QStringLiteral("60000")});
+    QVERIFY(p.waitForStarted(30000));
+    QVERIFY(QTest::qWaitFor([&] { return portHeld(m_board.terminalPath()); }, 30000));
+    QCOMPARE(::kill(pid_t(p.processId()), SIGINT), 0);
+    QVERIFY2(p.waitForFinished(20000), "still waiting out --settle");
+    QCOMPARE(p.exitCode(), 0);
+    QCOMPARE(p.readAllStandardOutput(), QByteArray());
+    QCOMPARE(p.readAllStandardError(), QByteArray());
+    QCOMPARE(m_board.commandsReceived(), QList<uint8_t>());
+    QVERIFY(!portHeld(m_board.terminalPath()));
 }
 
 void tst_CaptureTool::repeat_data()
@@ -843,6 +910,10 @@ void tst_CaptureTool::badArguments_data()
     QTest::newRow("port number too large") << QStringList{"--port", "COM256"}
                                            << "no port COM256: the number is 1 to 255 (COM1 to COM32 in the window).";
     QTest::newRow("empty port") << QStringList{"--port", ""} << "--port wants N, COMn or a device path.";
+    QTest::newRow("settle too long") << QStringList{"--settle", "60001"}
+                                     << "--settle wants milliseconds from 0 to 60000, not '60001'.";
+    QTest::newRow("settle in seconds") << QStringList{"--settle", "2s"}
+                                       << "--settle wants milliseconds from 0 to 60000, not '2s'.";
     QTest::newRow("missing value") << QStringList{"--output"} << "Missing value after '--output'.";
     QTest::newRow("filter on text") << QStringList{"--problems"}
                                     << "--address, --direction and --problems go with --format transactions, csv or json only.";

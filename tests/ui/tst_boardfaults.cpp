@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // A board that misbehaves on the line, end to end: the real window against
 // the simulated board when the board is unplugged in the middle of a reply,
-// when it floods the line, and when another program holds its port.
+// when it floods the line, when another program holds its port, and when
+// it resets on every open of its port as an Uno or Nano does.
 #include "analysis/decoder.h"
 #include "app/capturemenu.h"
 #include "app/reports.h"
@@ -123,6 +124,8 @@ private Q_SLOTS:
     void portHeldByAnotherProgram();
     void boardStartedAfterTheTool_data();
     void boardStartedAfterTheTool();
+    void boardResetByTheOpen_data();
+    void boardResetByTheOpen();
 };
 
 void tst_BoardFaults::unpluggedMidReply_data()
@@ -465,6 +468,54 @@ void tst_BoardFaults::boardStartedAfterTheTool()
     QCOMPARE(rig.text("Label2"), QStringLiteral("CRC Ok"));
     QCOMPARE(rig.board.commandsReceived(), QList<uint8_t>{zel::CmdGetI2C});
     QCOMPARE(rig.driver.boxes.size(), 2);
+}
+
+void tst_BoardFaults::boardResetByTheOpen_data()
+{
+    QTest::addColumn<QString>("open");   // how the window opens the port
+    QTest::addColumn<int>("waitMs");     // from then to the first click
+    QTest::addColumn<bool>("firstKept");
+
+    QTest::newRow("start-up, a click at once") << "start-up" << 0 << false;
+    QTest::newRow("start-up, a click after the bootloader") << "start-up" << 700 << true;
+    QTest::newRow("plugged in later, OK, a wait") << "same port" << 700 << true;
+    QTest::newRow("plugged in later, the click opens") << "get" << 0 << false;
+}
+
+// An Uno or Nano resets when its port opens and ignores the next 500 ms
+// here: the click that comes too soon is lost, and every later one works,
+// since the window keeps the port open.
+void tst_BoardFaults::boardResetByTheOpen()
+{
+    QFETCH(QString, open);
+    QFETCH(int, waitMs);
+    QFETCH(bool, firstKept);
+
+    ToolRig rig;
+    const QStringList deaf{QStringLiteral("--deaf-after-open"), QStringLiteral("500")};
+    if (open == QLatin1String("start-up")) {
+        QVERIFY(rig.start(deaf));
+    } else {
+        const QString replay = rig.dir.filePath(QStringLiteral("reply.bin"));
+        QVERIFY(writeFileOk(replay, exampleDump()));
+        QVERIFY(writeFileOk(rig.dir.filePath(QStringLiteral("Config.ini")), "1\r\n"));
+        QVERIFY(QDir(rig.dir.path()).mkpath(QStringLiteral("ports")));
+        rig.form = std::make_unique<TForm1>(rig.dir.filePath(QStringLiteral("zelvanor")));
+        rig.form->show();
+        QCOMPARE(rig.driver.boxes.size(), 1);
+        QVERIFY2(rig.board.start(rig.dir.filePath(QStringLiteral("ports/COM1")), QStringList{"--replay", replay} + deaf),
+                 qPrintable(rig.board.errorString()));
+        if (open == QLatin1String("same port"))
+            chooseInSettings(rig, 0);
+    }
+    QTest::qWait(waitMs);
+    for (const bool kept : {firstKept, true}) {
+        rig.getI2C();
+        QVERIFY(rig.waitForEnd());
+        QCOMPARE(rig.text("Label2"), kept ? QStringLiteral("CRC Ok") : QStringLiteral("CRC Error"));
+        QCOMPARE(rig.captured(), kept ? exampleDump() : QByteArray());
+    }
+    QCOMPARE(rig.board.commandsReceived(), (QList<uint8_t>{zel::CmdGetI2C, zel::CmdGetI2C}));
 }
 
 QTEST_MAIN(tst_BoardFaults)
