@@ -16,6 +16,7 @@ packages=(
   qt6-l10n-tools                     # lrelease: the window's Polish texts
   sigrok-cli                         # the open-source analyser that reads our VCD
   help2man                           # man pages from the tools' --help
+  groff-base                         # formats them for the man page check
   desktop-file-utils                 # desktop-file-validate, for the install check
 )
 missing=()
