@@ -711,7 +711,7 @@ void tst_CaptureTool::permissionDenied()
 void tst_CaptureTool::portFailures_data()
 {
     QTest::addColumn<QStringList>("args"); // %H: the tool's folder
-    QTest::addColumn<QString>("link");     // made as ports/COM2 first, when set
+    QTest::addColumn<QString>("link");     // made as ports/COM2 first, when set; <none>: ports/ alone
     QTest::addColumn<QByteArray>("config"); // Config.ini; null: none
     QTest::addColumn<QString>("message");   // %H, and %D: the serial devices present
     QTest::addColumn<QString>("fix");
@@ -724,6 +724,17 @@ void tst_CaptureTool::portFailures_data()
                                           << "COM2 (%H/ports/COM2): no such device (the link points to /dev/ttyNONE, "
                                              "which is not there).\n"
                                           << present;
+    // ports/COMn is the simulated board's: one that ended, or none started.
+    QTest::newRow("COMn, simulated board ended") << QStringList{"--port", "COM2"} << "/dev/pts/999999" << QByteArray("1\r\n")
+        << "COM2 (%H/ports/COM2): no simulated board publishes this link any more: it points to the pseudo-terminal "
+           "/dev/pts/999999, which is gone (its board ended).\n"
+        << "Start one: zelvanor-sim --link %H/ports/COM2 (scripts/demo.sh starts one as COM1).\n";
+    QTest::newRow("COMn, no simulated board") << QStringList{"--port", "COM2"} << "<none>" << QByteArray("1\r\n")
+        << "COM2 (%H/ports/COM2): nothing is published there: no simulated board runs for COM2, and no device is "
+           "linked there.\n"
+        << "Start a simulated board: zelvanor-sim --link %H/ports/COM2 (scripts/demo.sh starts one as COM1); or link "
+           "the board's adapter there, for example ln -s /dev/serial/by-id/YOUR-ADAPTER %H/ports/COM2 "
+           "(zelvanor-capture --list-ports shows the serial devices).\n";
     QTest::newRow("COM0 from Config.ini") << QStringList() << QString() << QByteArray("0\r\n")
                                           << "COM0 names no device.\n"
                                           << "%D\nName a port from COM1 to COM32 or a device with --port.\n";
@@ -754,7 +765,8 @@ void tst_CaptureTool::portFailures()
         a.replace(QStringLiteral("%H"), m_home.path());
     if (!link.isEmpty()) {
         QVERIFY(QDir(m_home.path()).mkpath(QStringLiteral("ports")));
-        QVERIFY(QFile::link(link, m_home.filePath(QStringLiteral("ports/COM2"))));
+        if (link != QLatin1String("<none>"))
+            QVERIFY(QFile::link(link, m_home.filePath(QStringLiteral("ports/COM2"))));
     }
     const QString configPath = m_home.filePath(QStringLiteral("Config.ini"));
     const auto removePipe = qScopeGuard([&] {
