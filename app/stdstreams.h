@@ -22,6 +22,10 @@ int writeStandardOutput(QByteArrayView bytes);
 // Writes text to standard error, as far as it can.
 void writeStandardError(const QString &text);
 
+// Standard error is a terminal (a console on Windows), where a person
+// watches: a long run may show its progress there.
+bool standardErrorIsTerminal();
+
 // What stands at path, which is no regular file, for a message that refuses
 // it: "it is a folder", "it is a named pipe, not a file"...
 QString notAFileText(const QString &path);

@@ -46,6 +46,11 @@ void writeStandardError(const QString &text)
     writeAll(STDERR_FILENO, text.toLocal8Bit());
 }
 
+bool standardErrorIsTerminal()
+{
+    return ::isatty(STDERR_FILENO) == 1;
+}
+
 QString notAFileText(const QString &path)
 {
     struct stat st;

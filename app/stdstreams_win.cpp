@@ -92,6 +92,11 @@ void writeStandardError(const QString &text)
     writeAll(GetStdHandle(STD_ERROR_HANDLE), text.toUtf8());
 }
 
+bool standardErrorIsTerminal()
+{
+    return isConsole(GetStdHandle(STD_ERROR_HANDLE));
+}
+
 QString notAFileText(const QString &path)
 {
     const DWORD attributes = GetFileAttributesW(reinterpret_cast<const wchar_t *>(path.utf16()));

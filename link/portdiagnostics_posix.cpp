@@ -166,6 +166,35 @@ QString devicesPresentText()
     return QStringLiteral("Serial devices present:\n  ") + devices.join(QStringLiteral("\n  "));
 }
 
+// ports/COMn is where a simulated board publishes its pseudo-terminal, and
+// removes the link when it ends: a link there to a terminal that is gone,
+// or none at all, is a board that does not run, not a missing serial device.
+// Empty for any other path, and for a link to anything but a terminal.
+QString simulatedBoardText(const QString &label, const QString &device, const QString &portName)
+{
+    const QFileInfo info(device);
+    if (info.dir().dirName() != QLatin1String("ports") || !info.fileName().startsWith(QLatin1String("COM")))
+        return QString();
+    const QString start = QStringLiteral("zelvanor-sim --link %1 (scripts/demo.sh starts one as COM1)").arg(device);
+    const QString target = linkTarget(device);
+    if (target.startsWith(QLatin1String("/dev/pts/"))) {
+        return label + QStringLiteral(": no simulated board publishes this link any more: it points to the "
+                                      "pseudo-terminal %1, which is gone (its board ended).\n")
+                           .arg(target)
+            + QStringLiteral("Start one: %1.").arg(start);
+    }
+    struct stat st{};
+    if (target.isEmpty() && ::lstat(encoded(device).constData(), &st) != 0 && errno == ENOENT) {
+        return label + QStringLiteral(": nothing is published there: no simulated board runs for %1, and no device "
+                                      "is linked there.\n")
+                           .arg(portName)
+            + QStringLiteral("Start a simulated board: %1; or link the board's adapter there, for example "
+                             "ln -s /dev/serial/by-id/YOUR-ADAPTER %2 (zelvanor-capture --list-ports shows the serial devices).")
+                  .arg(start, device);
+    }
+    return QString();
+}
+
 } // namespace
 
 QStringList serialDevicesPresent()
@@ -212,6 +241,8 @@ QString openFailureText(const QString &portName, const QString &device, int err)
     case ENXIO:
     case ENODEV:
     case EIO: {
+        if (const QString board = simulatedBoardText(label, device, portName); !board.isEmpty())
+            return board;
         QString why = label + QStringLiteral(": no such device");
         const QString target = linkTarget(device);
         if (!target.isEmpty())

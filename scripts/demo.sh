@@ -3,14 +3,35 @@
 # Installs what is needed, builds the tool, the simulated board and the
 # command-line tools (zelvanor-decode, zelvanor-capture), and starts
 # the tool connected to the board (published as ports/COM1 beside the tool).
-# Options go to the simulated board: `demo.sh --help` shows them and stops, and
-# a board that cannot start stops the demo with its own message and status.
+# Options go to the simulated board: `demo.sh --help` shows them (once the board
+# is built) and stops without installing or building anything, and a board
+# that cannot start stops the demo with its own message and status.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
 # shellcheck source=scripts/common.sh
 . "$root/scripts/common.sh"
 check_build_owner "$root" "$build"
+
+# --help answers at once: nothing is installed or built for it.
+for arg in "$@"; do
+  if [[ $arg == --help || $arg == -h ]]; then
+    echo "Usage: scripts/demo.sh [simulated board options]"
+    echo "Installs what is missing, builds the tool, the simulated board and the command-line"
+    echo "tools in $build, and starts the tool connected to the board (COM1)."
+    if [[ -x $build/zelvanor-sim ]]; then
+      echo
+      echo "The simulated board's options (from $build/zelvanor-sim):"
+      "$build/zelvanor-sim" --help | sed '1,/^Options:/d'
+    else
+      echo
+      echo "The simulated board's options are listed here once it is built: run scripts/demo.sh once"
+      echo "(or scripts/build.sh), then scripts/demo.sh --help again; doc/guide.md describes them too."
+    fi
+    exit 0
+  fi
+done
+
 "$root/scripts/install-deps.sh"
 BUILD_TARGETS="zelvanor zelvanor-sim zelvanor-decode zelvanor-capture" BUILD_DIR=$build "$root/scripts/build.sh"
 

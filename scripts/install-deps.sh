@@ -16,6 +16,7 @@ packages=(
   qt6-l10n-tools                     # lrelease: the window's Polish texts
   sigrok-cli                         # the open-source analyser that reads our VCD
   help2man                           # man pages from the tools' --help
+  groff-base                         # formats them for the man page check
   desktop-file-utils                 # desktop-file-validate, for the install check
   avrdude                            # scripts/flash-board.sh writes the open board's firmware
   librsvg2-bin                       # rsvg-convert: scripts/board-wiring.sh draws the wiring picture

@@ -16,6 +16,11 @@ check_build_owner "$root" "$build"
 
 cmake -S "$root" -B "$build" -G Ninja -DZELVANOR_SANITIZE=ON >/dev/null
 cmake --build "$build"
+# A user's own files beside the built programs, where the guide lets them
+# stand, change no test: a map with a wrong line and an address book.
+# Written only where none stands yet.
+[[ -e $build/Devices.ini ]] || printf '0x40 ina219 Zasilanie\n0x48 lm75 Czujnik\n' >"$build/Devices.ini"
+[[ -e $build/devices/zz-own.map ]] || printf 'kind own-chip\n[0x00 value 12 r]\n' >"$build/devices/zz-own.map"
 
 reports=$(mktemp -d "${TMPDIR:-/tmp}/zelvanor-sanitize.XXXXXX")
 # The permission tests run as nobody, whose reports must land here too.

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "line.h"
 
+#include "app/clitext.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -87,10 +89,13 @@ int claimLink(const QString &link)
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         char pid[32] = {};
         const ssize_t n = pread(fd, pid, sizeof pid - 1, 0);
-        const QByteArray holder = QByteArray(pid, n > 0 ? int(n) : 0).trimmed();
+        // Anyone who may write the folder may have written the file: its
+        // text reaches the terminal only with control characters escaped.
+        QString holder = terminalSafe(QString::fromUtf8(QByteArray(pid, n > 0 ? int(n) : 0).trimmed()));
+        holder.replace(QLatin1Char('\n'), QLatin1String("\\x0A")).replace(QLatin1Char('\t'), QLatin1String("\\x09"));
         die(2, QStringLiteral("%1 is published by another zelvanor-sim%2; stop that one first, or publish this one "
                               "elsewhere with --port or --link")
-                   .arg(link, holder.isEmpty() ? QString() : QStringLiteral(" (process %1)").arg(QString::fromLatin1(holder))));
+                   .arg(terminalSafe(link), holder.isEmpty() ? QString() : QStringLiteral(" (process %1)").arg(holder)));
     }
     const QByteArray pid = QByteArray::number(getpid()) + '\n';
     if (ftruncate(fd, 0) != 0 || pwrite(fd, pid.constData(), size_t(pid.size()), 0) != pid.size())

@@ -9,8 +9,10 @@
 #include "line.h"
 #include "scenario.h"
 
+#include "app/clitext.h"
 #include "app/filewrite.h"
 #include "app/stdstreams.h"
+#include "settings/conversationread.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -18,6 +20,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +32,9 @@ using namespace zel;
 using namespace zel::sim;
 
 namespace {
+
+// A scenario is a few hundred lines; anything near this is no scenario.
+constexpr qsizetype MaxScenarioBytes = 1024 * 1024;
 
 // After the line's own paragraph (LineDescription).
 constexpr char Description[] =
@@ -46,7 +53,8 @@ constexpr char Description[] =
     "  vanished           --vanish-after struck; the simulator exits\n"
     "  reset              --deaf-after-open: the tool opened the terminal\n"
     "\n"
-    "Scenario files hold one item a line ('#' starts a comment):\n"
+    "Scenario files (regular files of at most 1 MiB) hold one item a line ('#'\n"
+    "starts a comment):\n"
     "  start | stop | full | byte HH [ack|nack] | pc N | r19 N | r20 N | r21 N\n"
     "HH is hexadecimal; N decimal or 0x-hexadecimal. Built-in scenarios:\n"
     "eeprom (the default), temperature, scan, clock, power.\n"
@@ -80,47 +88,88 @@ void say(const char *format, ...)
 
 namespace {
 
+// The largest reply a fault may add or cut to, and the largest replay: far
+// beyond the 2048 bytes a capture keeps, still small enough to hold at once.
+constexpr size_t MaxReplyBytes = 65536;
+// An hour: any longer delay is a board that never answers (--silent).
+constexpr qulonglong MaxDelayMs = 3600000;
+constexpr double MaxFloodSeconds = 86400;
+
+[[noreturn]] void refuseOption(const QString &name, const QString &value, const QString &wanted)
+{
+    die(2, QStringLiteral("--%1 wants %2, not '%3'. Run 'zelvanor-sim --help' for the options.")
+               .arg(name, wanted, terminalSafe(value)));
+}
+
+// A whole decimal number from low to high, or the run ends with what it wants.
+qulonglong boundedOption(const QCommandLineParser &parser, const QString &name, qulonglong low, qulonglong high,
+                         const char *what)
+{
+    const QString value = parser.value(name);
+    bool ok = false;
+    // toULongLong takes "-1" for 2^64 - 1 and a leading "+"; only digits are a count.
+    const bool digits = !value.isEmpty() && std::all_of(value.begin(), value.end(), [](QChar c) { return c.isDigit() && c.unicode() < 128; });
+    const qulonglong n = digits ? value.toULongLong(&ok) : 0;
+    if (!ok || n < low || n > high)
+        refuseOption(name, value, QStringLiteral("%1 from %2 to %3").arg(QLatin1String(what)).arg(low).arg(high));
+    return n;
+}
+
 size_t countOption(const QCommandLineParser &parser, const QString &name)
 {
-    bool ok = false;
-    const qulonglong value = parser.value(name).toULongLong(&ok);
-    if (!ok)
-        die(2, QStringLiteral("--%1 wants a whole number, not '%2'").arg(name, parser.value(name)));
-    return size_t(value);
+    return size_t(boundedOption(parser, name, 0, MaxReplyBytes, "a whole number of bytes"));
+}
+
+// A file the simulator reads: a regular file of at most limit bytes, read
+// without ever waiting in open() (a pipe without a writer would hold it).
+QByteArray readSmallFile(const QString &what, const QString &path, qsizetype limit)
+{
+    QByteArray bytes;
+    qint64 size = 0;
+    if (const IoError e = readConversation(path, limit + 1, bytes, &size)) {
+        die(2, QStringLiteral("cannot read the %1 %2: %3. Give a regular file.")
+                   .arg(what, terminalSafe(path), fileProblemText(path, e)));
+    }
+    if (size > limit || bytes.size() > limit) {
+        die(2, QStringLiteral("the %1 %2 holds %3 bytes, more than the %4 a %1 may hold. Give a smaller file.")
+                   .arg(what, terminalSafe(path), QString::number(std::max<qint64>(size, bytes.size())),
+                        QString::number(limit)));
+    }
+    return bytes;
 }
 
 std::vector<uint8_t> scenarioReply(const QString &nameOrFile)
 {
-    QString path = nameOrFile;
-    if (!QFileInfo(path).isFile()) {
+    QString text;
+    // A name that is no file (or a folder) is a built-in scenario's.
+    if (const QFileInfo info(nameOrFile); info.exists() && !info.isDir()) {
+        text = QString::fromUtf8(readSmallFile(QStringLiteral("scenario file"), nameOrFile, MaxScenarioBytes));
+    } else {
         QString name = nameOrFile;
         if (name.endsWith(QLatin1String(".txt")))
             name.chop(4);
-        path = QStringLiteral(":/scenarios/") + name + QStringLiteral(".txt");
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        QStringList names = QDir(QStringLiteral(":/scenarios")).entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name);
-        for (QString &n : names)
-            n.chop(4);
-        die(2, QStringLiteral("no scenario file or built-in scenario '%1'.\n"
-                              "Built-in scenarios: %2. Or give the path of a scenario file.")
-                   .arg(nameOrFile, names.join(QStringLiteral(", "))));
+        QFile file(QStringLiteral(":/scenarios/") + name + QStringLiteral(".txt"));
+        if (!file.open(QIODevice::ReadOnly)) {
+            QStringList names = QDir(QStringLiteral(":/scenarios")).entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name);
+            for (QString &n : names)
+                n.chop(4);
+            die(2, QStringLiteral("no scenario file or built-in scenario '%1'.\n"
+                                  "Built-in scenarios: %2. Or give the path of a scenario file.")
+                       .arg(terminalSafe(nameOrFile), names.join(QStringLiteral(", "))));
+        }
+        text = QString::fromUtf8(file.readAll());
     }
     QString error;
-    const auto scenario = parseScenario(QString::fromUtf8(file.readAll()), &error);
+    const auto scenario = parseScenario(text, &error);
     if (!scenario)
-        die(2, QStringLiteral("%1: %2").arg(nameOrFile, error));
+        die(2, QStringLiteral("%1: %2").arg(terminalSafe(nameOrFile), terminalSafe(error)));
     const auto dump = buildDump(*scenario);
     return {dump.begin(), dump.end()};
 }
 
 std::vector<uint8_t> replayReply(const QString &fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        die(2, QStringLiteral("cannot read %1: %2").arg(fileName, file.errorString()));
-    const QByteArray bytes = file.readAll();
+    const QByteArray bytes = readSmallFile(QStringLiteral("replay"), fileName, qsizetype(MaxReplyBytes));
     return {bytes.begin(), bytes.end()};
 }
 
@@ -143,18 +192,18 @@ int main(int argc, char *argv[])
         {QStringLiteral("port"), QString::fromLatin1(PortOptionHelp), QStringLiteral("n"), QStringLiteral("1")},
         {QStringLiteral("link"), QString::fromLatin1(LinkOptionHelp), QStringLiteral("path")},
         {QStringLiteral("scenario"), QStringLiteral("Built-in scenario name or scenario file (default eeprom); several are answered in turn."), QStringLiteral("name|file"), QStringLiteral("eeprom")},
-        {QStringLiteral("replay"), QStringLiteral("Answer Get I2C with the raw bytes of <file> (a saved conversation) instead of a scenario; several are answered in turn."), QStringLiteral("file")},
-        {QStringLiteral("nack-every"), QStringLiteral("Put a Nack on the first written data byte of every <n>-th reply."), QStringLiteral("n")},
+        {QStringLiteral("replay"), QStringLiteral("Answer Get I2C with the raw bytes of <file> (a saved conversation: a regular file of at most 65536 bytes) instead of a scenario; several are answered in turn."), QStringLiteral("file")},
+        {QStringLiteral("nack-every"), QStringLiteral("Put a Nack on the first written data byte of every <n>-th reply (1 to 65536)."), QStringLiteral("n")},
         {QStringLiteral("write-dump"), QStringLiteral("Write what one Get I2C would receive, faults applied, to <file> (- for standard output) and exit."), QStringLiteral("file")},
         {QStringLiteral("silent"), QStringLiteral("Never answer.")},
-        {QStringLiteral("delay"), QStringLiteral("Begin each reply <ms> milliseconds after its command."), QStringLiteral("ms")},
-        {QStringLiteral("stray"), QStringLiteral("Send <n> stray bytes 0xFF ahead of each reply."), QStringLiteral("n")},
-        {QStringLiteral("bytes"), QStringLiteral("Send only the first <n> bytes of each reply."), QStringLiteral("n")},
+        {QStringLiteral("delay"), QStringLiteral("Begin each reply <ms> milliseconds after its command (0 to 3600000)."), QStringLiteral("ms")},
+        {QStringLiteral("stray"), QStringLiteral("Send <n> stray bytes 0xFF ahead of each reply (0 to 65536)."), QStringLiteral("n")},
+        {QStringLiteral("bytes"), QStringLiteral("Send only the first <n> bytes of each reply (0 to 65536)."), QStringLiteral("n")},
         {QStringLiteral("bad-checksum"), QStringLiteral("Send the checksum byte off by one.")},
-        {QStringLiteral("extra"), QStringLiteral("Send <n> bytes 0xEE after each reply."), QStringLiteral("n")},
+        {QStringLiteral("extra"), QStringLiteral("Send <n> bytes 0xEE after each reply (0 to 65536)."), QStringLiteral("n")},
         {QStringLiteral("flood"), QStringLiteral("Send 0x00, 0x01, ... 0xFF, 0x00, ... at full line rate until killed, ignoring commands.")},
-        {QStringLiteral("flood-seconds"), QStringLiteral("Flood for <s> seconds only, then answer commands as usual."), QStringLiteral("s")},
-        {QStringLiteral("vanish-after"), QStringLiteral("After <n> bytes of a reply (stray bytes included) close the terminal, remove the link and exit, as an unplugged board: bytes the tool has not read yet are lost."), QStringLiteral("n")},
+        {QStringLiteral("flood-seconds"), QStringLiteral("Flood for <s> seconds only (0 to 86400, a fraction too), then answer commands as usual."), QStringLiteral("s")},
+        {QStringLiteral("vanish-after"), QStringLiteral("After <n> bytes of a reply (stray bytes included) close the terminal, remove the link and exit, as an unplugged board: bytes the tool has not read yet are lost (0 to 65536)."), QStringLiteral("n")},
         {QStringLiteral("with-parent"), QStringLiteral("End when the process that started the simulator ends.")},
         {QStringLiteral("deaf-after-open"), QStringLiteral("Linux: start afresh whenever the tool opens the terminal and ignore what arrives in the next <ms> milliseconds, as the bootloader of an Uno or Nano that the opening resets."), QStringLiteral("ms")},
     });
@@ -185,7 +234,7 @@ int main(int argc, char *argv[])
     faults.silent = parser.isSet(QStringLiteral("silent"));
     faults.badChecksum = parser.isSet(QStringLiteral("bad-checksum"));
     if (parser.isSet(QStringLiteral("delay")))
-        faults.delay = std::chrono::milliseconds(countOption(parser, QStringLiteral("delay")));
+        faults.delay = std::chrono::milliseconds(boundedOption(parser, QStringLiteral("delay"), 0, MaxDelayMs, "a whole number of milliseconds"));
     if (parser.isSet(QStringLiteral("stray")))
         faults.stray = countOption(parser, QStringLiteral("stray"));
     if (parser.isSet(QStringLiteral("bytes")))
@@ -194,20 +243,20 @@ int main(int argc, char *argv[])
         faults.extra = countOption(parser, QStringLiteral("extra"));
     if (parser.isSet(QStringLiteral("vanish-after")))
         faults.vanishAfter = countOption(parser, QStringLiteral("vanish-after"));
-    if (parser.isSet(QStringLiteral("deaf-after-open"))) {
-        const size_t ms = countOption(parser, QStringLiteral("deaf-after-open"));
-        if (ms > 60000)
-            die(2, QStringLiteral("--deaf-after-open wants milliseconds from 0 to 60000"));
-        faults.deafAfterOpen = std::chrono::milliseconds(ms);
-    }
+    if (parser.isSet(QStringLiteral("deaf-after-open")))
+        faults.deafAfterOpen = std::chrono::milliseconds(
+            boundedOption(parser, QStringLiteral("deaf-after-open"), 0, 60000, "a whole number of milliseconds"));
     faults.flood = parser.isSet(QStringLiteral("flood"));
     if (parser.isSet(QStringLiteral("flood-seconds"))) {
+        const QString value = parser.value(QStringLiteral("flood-seconds"));
         bool ok = false;
-        const double seconds = parser.value(QStringLiteral("flood-seconds")).toDouble(&ok);
-        if (!ok || seconds < 0)
-            die(2, QStringLiteral("--flood-seconds wants a number of seconds"));
+        const double seconds = value.toDouble(&ok);
+        if (!ok || !std::isfinite(seconds) || seconds < 0 || seconds > MaxFloodSeconds) {
+            refuseOption(QStringLiteral("flood-seconds"), value,
+                         QStringLiteral("a number of seconds from 0 to %1").arg(MaxFloodSeconds));
+        }
         faults.flood = true;
-        faults.floodFor = std::chrono::milliseconds(qint64(seconds * 1000));
+        faults.floodFor = std::chrono::milliseconds(std::llround(seconds * 1000));
     }
 
     std::vector<std::vector<uint8_t>> replies;
@@ -219,9 +268,7 @@ int main(int argc, char *argv[])
             replies.push_back(scenarioReply(name));
     }
     if (parser.isSet(QStringLiteral("nack-every"))) {
-        faults.nackEvery = countOption(parser, QStringLiteral("nack-every"));
-        if (faults.nackEvery == 0)
-            die(2, QStringLiteral("--nack-every wants a number of replies from 1 up"));
+        faults.nackEvery = size_t(boundedOption(parser, QStringLiteral("nack-every"), 1, MaxReplyBytes, "a whole number of replies"));
         for (const std::vector<uint8_t> &reply : replies) {
             if (!withDataNack(reply))
                 die(2, QStringLiteral("--nack-every: a reply writes no data byte that could be refused; choose a scenario that writes (eeprom)"));
@@ -247,10 +294,7 @@ int main(int argc, char *argv[])
     line.link = parser.value(QStringLiteral("link"));
     line.withParent = parser.isSet(QStringLiteral("with-parent"));
     if (line.link.isEmpty()) {
-        bool ok = false;
-        line.port = parser.value(QStringLiteral("port")).toUInt(&ok);
-        if (!ok || line.port < 1 || line.port > 255)
-            die(2, QStringLiteral("--port wants a number from 1 to 255"));
+        line.port = uint(boundedOption(parser, QStringLiteral("port"), 1, 255, "a port number"));
     }
     return serveBoard(std::move(replies), faults, line);
 }

@@ -7,8 +7,10 @@
 #include "analysis/capturehistory.h"
 #include "analysis/decoder.h"
 #include "analysis/devices.h"
+#include "analysis/events.h"
 #include "analysis/filter.h"
 #include "analysis/formats.h"
+#include "analysis/transactions.h"
 #include "app/clitext.h"
 #include "app/config.h"
 #include "app/filewrite.h"
@@ -24,6 +26,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -106,6 +109,12 @@ constexpr char Description[] =
     "(that address appears). Without --repeat, --until goes on until a match.\n"
     "--keep N keeps only the last N numbered files of --output on disk.\n"
     "\n"
+    "When standard error is a terminal, a run of captures shows its progress\n"
+    "there on one line rewritten in place (the capture under way, the time,\n"
+    "the CRC Errors and matches so far) and ends with a line saying which\n"
+    "capture matched which --until condition, or what the captures said.\n"
+    "Elsewhere (a pipe, a file) none of this is written.\n"
+    "\n"
     "Addresses (--address, --until address=) are 7-bit: 0x50 is hexadecimal, a\n"
     "number without 0x decimal (80 is 0x50); standard error says what a number\n"
     "without 0x stands for.\n"
@@ -124,16 +133,62 @@ constexpr char ExitStatus[] =
     "file failure, wrong arguments, or a capture dropped by a second Ctrl+C.\n"
     "Messages on standard error name the cause and the fix.\n";
 
+// A long run's progress where a person watches standard error: one line,
+// rewritten in place, taken away while anything else is written, so that a
+// message or a decode on the same terminal never runs into it.
+class ProgressLine {
+public:
+    static ProgressLine &instance()
+    {
+        static ProgressLine line;
+        return line;
+    }
+    void show(const QString &text)
+    {
+        // Wiped by spaces rather than an escape sequence: every console
+        // knows a carriage return, not every one the erase sequence.
+        const QString padding(std::max<qsizetype>(0, m_shown - text.size()), QLatin1Char(' '));
+        writeStandardError(QLatin1Char('\r') + text + padding);
+        m_text = text;
+        m_shown = text.size();
+    }
+    void hide()
+    {
+        if (m_shown > 0)
+            writeStandardError(QLatin1Char('\r') + QString(m_shown, QLatin1Char(' ')) + QLatin1Char('\r'));
+        m_shown = 0;
+    }
+    void restore()
+    {
+        if (!m_text.isEmpty() && m_shown == 0)
+            show(m_text);
+    }
+    void end()
+    {
+        hide();
+        m_text.clear();
+    }
+
+private:
+    QString m_text;
+    qsizetype m_shown = 0;
+};
+
 // Names from files and the command line are made harmless to the terminal.
 void complain(const QString &text)
 {
+    ProgressLine::instance().hide();
     writeStandardError(QStringLiteral("zelvanor-capture: ") + terminalSafe(text) + QLatin1Char('\n'));
+    ProgressLine::instance().restore();
 }
 
 // errno of the failure, or 0.
 int writeOut(const QByteArray &bytes)
 {
-    return writeStandardOutput(bytes);
+    ProgressLine::instance().hide();
+    const int err = writeStandardOutput(bytes);
+    ProgressLine::instance().restore();
+    return err;
 }
 
 // run.bin -> run-007.bin; a name whose only dot leads it has no extension.
@@ -275,10 +330,17 @@ public:
         QObject::connect(&m_acquisition, &Acquisition::captureLost, &m_acquisition, [this] { captureEnded(); });
         m_signals = QObject::connect(&quit, &QuitSignals::arrived, &m_acquisition, [this] { signalled(); });
         m_width = std::max(3, int(QString::number(settings.repeat).size()));
+        // One capture ends within a second; only a run of them is long.
+        m_showProgress = settings.repeat != 1 && standardErrorIsTerminal();
+        m_tick.setInterval(1000);
+        QObject::connect(&m_tick, &QTimer::timeout, &m_acquisition, [this] { showProgress(); });
     }
 
     int exec()
     {
+        m_clock.start();
+        if (m_showProgress)
+            m_tick.start();
         if (m_settings.settleMs > 0)
             m_settle.start(m_settings.settleMs);
         else
@@ -300,10 +362,66 @@ private:
     {
         m_capturing = true;
         m_acquisition.getI2C();
+        showProgress();
     }
 
-    void finish(int status)
+    // "capture 12 of 600, 0:11 elapsed, 1 CRC Error, 3 with matching
+    // transactions, no match yet"
+    void showProgress()
     {
+        if (!m_showProgress)
+            return;
+        QString text = QStringLiteral("capture %1").arg(m_done + (m_capturing ? 1 : 0));
+        if (m_settings.repeat != 0)
+            text += QStringLiteral(" of %1").arg(m_settings.repeat);
+        text += QStringLiteral(", %1 elapsed").arg(elapsedText());
+        if (m_crcErrors > 0)
+            text += QStringLiteral(", %1 CRC Error").arg(m_crcErrors);
+        if (m_settings.render.filter.active())
+            text += QStringLiteral(", %1 with matching transactions").arg(m_filtered);
+        if (!m_settings.until.empty())
+            text += QStringLiteral(", no match yet");
+        ProgressLine::instance().show(text);
+    }
+
+    QString elapsedText() const
+    {
+        const qint64 s = m_clock.elapsed() / 1000;
+        if (s >= 3600)
+            return QStringLiteral("%1:%2:%3").arg(s / 3600).arg(s / 60 % 60, 2, 10, QLatin1Char('0')).arg(s % 60, 2, 10, QLatin1Char('0'));
+        return QStringLiteral("%1:%2").arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0'));
+    }
+
+    // The last word of a run shown with progress: which capture matched
+    // which condition, or what the captures said.
+    QString endText(const CaptureSummary *matched) const
+    {
+        if (matched) {
+            QStringList conditions;
+            for (const CaptureCondition &c : m_settings.until) {
+                if (matched->matches(c))
+                    conditions << QStringLiteral("--until ") + conditionText(c);
+            }
+            return QStringLiteral("capture %1 matched %2 (%3 elapsed).")
+                .arg(m_done)
+                .arg(conditions.join(QStringLiteral(" and ")), elapsedText());
+        }
+        return QStringLiteral("%1 %2 in %3, %4.")
+            .arg(m_done)
+            .arg(m_done == 1 ? QStringLiteral("capture") : QStringLiteral("captures"), elapsedText(),
+                 m_crcErrors == 0 ? QStringLiteral("all CRC Ok") : QStringLiteral("%1 with CRC Error").arg(m_crcErrors));
+    }
+
+    void finish(int status, const CaptureSummary *matched = nullptr)
+    {
+        m_tick.stop();
+        if (m_showProgress) {
+            ProgressLine::instance().end();
+            // A run that no capture matched has said so already, and a
+            // failure has said what went wrong.
+            if (matched || (m_settings.until.empty() && status != 2))
+                complain(endText(matched));
+        }
         m_acquisition.Timer1.stop();
         m_acquisition.Timer2.stop();
         m_pause.stop();
@@ -342,6 +460,11 @@ private:
             &meaning);
         RenderOptions render = m_settings.render;
         render.meaning = &meaning;
+        if (!record.crcOk)
+            ++m_crcErrors;
+        if (m_showProgress && m_settings.render.filter.active()
+            && !filterTransactions(groupTransactions(decodeEvents(dumpBytes)), m_settings.render.filter, &meaning).empty())
+            ++m_filtered;
         QByteArray rendered = renderDump(m_settings.format, dumpBytes, render);
         // The transactions carry names from Devices.ini and the maps as
         // written there; a control character in them must not act on the
@@ -393,8 +516,8 @@ private:
     // --until: a match ends the run with 0; a run that ends without one, 1.
     bool endsOnCondition(std::span<const uint8_t, dump::Size> dumpBytes, const CaptureMeaning &meaning)
     {
-        if (summarizeCapture(dumpBytes, &meaning).matchesAny(m_settings.until)) {
-            finish(0);
+        if (const CaptureSummary summary = summarizeCapture(dumpBytes, &meaning); summary.matchesAny(m_settings.until)) {
+            finish(0, &summary);
             return true;
         }
         m_status = 1;
@@ -442,6 +565,11 @@ private:
     QTimer m_pause;
     QTimer m_settle; // the board's start after the port opened
     QMetaObject::Connection m_signals;
+    bool m_showProgress = false;
+    QTimer m_tick; // the progress line's clock
+    QElapsedTimer m_clock;
+    qint64 m_crcErrors = 0;
+    qint64 m_filtered = 0; // captures with a transaction the filter keeps
     int m_width = 3;
     qint64 m_done = 0;
     int m_status = 0;

@@ -31,6 +31,7 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 using namespace zel;
@@ -175,6 +176,8 @@ private Q_SLOTS:
     void repeat();
     void until_data();
     void until();
+    void progressOnATerminal_data();
+    void progressOnATerminal();
     void interrupt_data();
     void interrupt();
     void vanished();
@@ -561,6 +564,78 @@ void tst_CaptureTool::until()
     }
 }
 
+void tst_CaptureTool::progressOnATerminal_data()
+{
+    QTest::addColumn<QStringList>("boardOptions");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QStringList>("progress"); // shown in turn, in place
+    QTest::addColumn<QString>("last");         // the line the run ends with, as a pattern
+
+    QTest::newRow("until a match")
+        << QStringList{"--nack-every", "3"} << QStringList{"--until", "nack", "--format", "transactions"}
+        << QStringList{"\rcapture 1, 0:00 elapsed, no match yet", "\rcapture 2, 0:01 elapsed, no match yet",
+                       "\rcapture 3, 0:02 elapsed, no match yet"}
+        << "zelvanor-capture: capture 3 matched --until nack \\(0:0[3-9] elapsed\\)\\.\n$";
+    QTest::newRow("a number of captures, filtered")
+        << QStringList{"--bad-checksum"} << QStringList{"--repeat", "2", "--format", "json", "--address", "0x50"}
+        << QStringList{"\rcapture 1 of 2, 0:00 elapsed, with matching transactions"} // counts filled in below
+        << "zelvanor-capture: 2 captures in 0:0[2-9], 2 with CRC Error\\.\n$";
+}
+
+// With standard error on a terminal a run of captures shows which capture
+// is under way, the time and what it found so far, rewritten in place, and
+// ends with what matched; standard output carries the decode alone.
+void tst_CaptureTool::progressOnATerminal()
+{
+    QFETCH(QStringList, boardOptions);
+    QFETCH(QStringList, args);
+    QFETCH(QStringList, progress);
+    QFETCH(QString, last);
+
+    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    QVERIFY(master >= 0 && grantpt(master) == 0 && unlockpt(master) == 0);
+    const auto closeMaster = qScopeGuard([master] { ::close(master); });
+    const int terminal = ::open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    QVERIFY(terminal >= 0);
+    const auto closeTerminal = qScopeGuard([terminal] { ::close(terminal); });
+    termios raw{};
+    tcgetattr(terminal, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(terminal, TCSANOW, &raw);
+
+    QVERIFY(startBoard(boardOptions));
+    QProcess p;
+    p.setChildProcessModifier([terminal] { ::dup2(terminal, STDERR_FILENO); });
+    startTool(p, args);
+    const Run r = finished(p);
+    QByteArray shown;
+    fcntl(master, F_SETFL, O_NONBLOCK);
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;)
+        shown += QByteArray(buffer, n);
+
+    QVERIFY2(r.err.isEmpty(), r.err.constData());
+    QVERIFY(r.exitCode == 0 || r.exitCode == 1);
+    // The progress line never reaches standard output.
+    QVERIFY(!r.out.contains('\r'));
+    QVERIFY(!r.out.contains("elapsed"));
+    const QString text = QString::fromUtf8(shown);
+    QVERIFY2(QRegularExpression(last).match(text).hasMatch(), shown.constData());
+    qsizetype at = 0;
+    for (const QString &line : progress) {
+        // The clock may tick over between two captures: the capture and
+        // what follows the time are what must be there.
+        const QString head = line.section(QLatin1Char(','), 0, 0);
+        const QString tail = line.section(QLatin1Char(','), 2);
+        at = text.indexOf(head + QLatin1Char(','), at);
+        QVERIFY2(at >= 0, qPrintable(QStringLiteral("no '%1' in: %2").arg(head, text)));
+        const qsizetype end = text.indexOf(QLatin1Char('\r'), at + 1);
+        QVERIFY2(text.mid(at, end - at).contains(tail.section(QLatin1Char(','), -1)), qPrintable(text.mid(at, end - at)));
+    }
+    // Each line wiped before the next text: nothing is left over on the terminal.
+    QVERIFY2(text.section(QLatin1Char('\r'), -2, -2).trimmed().isEmpty(), shown.constData());
+}
+
 void tst_CaptureTool::interrupt_data()
 {
     QTest::addColumn<QList<int>>("signalsSent");
@@ -704,7 +779,7 @@ void tst_CaptureTool::permissionDenied()
 void tst_CaptureTool::portFailures_data()
 {
     QTest::addColumn<QStringList>("args"); // %H: the tool's folder
-    QTest::addColumn<QString>("link");     // made as ports/COM2 first, when set
+    QTest::addColumn<QString>("link");     // made as ports/COM2 first, when set; <none>: ports/ alone
     QTest::addColumn<QByteArray>("config"); // Config.ini; null: none
     QTest::addColumn<QString>("message");   // %H, and %D: the serial devices present
     QTest::addColumn<QString>("fix");
@@ -717,6 +792,17 @@ void tst_CaptureTool::portFailures_data()
                                           << "COM2 (%H/ports/COM2): no such device (the link points to /dev/ttyNONE, "
                                              "which is not there).\n"
                                           << present;
+    // ports/COMn is the simulated board's: one that ended, or none started.
+    QTest::newRow("COMn, simulated board ended") << QStringList{"--port", "COM2"} << "/dev/pts/999999" << QByteArray("1\r\n")
+        << "COM2 (%H/ports/COM2): no simulated board publishes this link any more: it points to the pseudo-terminal "
+           "/dev/pts/999999, which is gone (its board ended).\n"
+        << "Start one: zelvanor-sim --link %H/ports/COM2 (scripts/demo.sh starts one as COM1).\n";
+    QTest::newRow("COMn, no simulated board") << QStringList{"--port", "COM2"} << "<none>" << QByteArray("1\r\n")
+        << "COM2 (%H/ports/COM2): nothing is published there: no simulated board runs for COM2, and no device is "
+           "linked there.\n"
+        << "Start a simulated board: zelvanor-sim --link %H/ports/COM2 (scripts/demo.sh starts one as COM1); or link "
+           "the board's adapter there, for example ln -s /dev/serial/by-id/YOUR-ADAPTER %H/ports/COM2 "
+           "(zelvanor-capture --list-ports shows the serial devices).\n";
     QTest::newRow("COM0 from Config.ini") << QStringList() << QString() << QByteArray("0\r\n")
                                           << "COM0 names no device.\n"
                                           << "%D\nName a port from COM1 to COM32 or a device with --port.\n";
@@ -747,7 +833,8 @@ void tst_CaptureTool::portFailures()
         a.replace(QStringLiteral("%H"), m_home.path());
     if (!link.isEmpty()) {
         QVERIFY(QDir(m_home.path()).mkpath(QStringLiteral("ports")));
-        QVERIFY(QFile::link(link, m_home.filePath(QStringLiteral("ports/COM2"))));
+        if (link != QLatin1String("<none>"))
+            QVERIFY(QFile::link(link, m_home.filePath(QStringLiteral("ports/COM2"))));
     }
     const QString configPath = m_home.filePath(QStringLiteral("Config.ini"));
     const auto removePipe = qScopeGuard([&] {

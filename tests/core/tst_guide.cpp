@@ -66,6 +66,7 @@ private Q_SLOTS:
     void initTestCase();
     void commands_data();
     void commands();
+    void commandsLeaveNothingUntracked();
 
 private:
     struct Run {
@@ -187,6 +188,34 @@ void tst_Guide::commands()
     QVERIFY2(r.err.isEmpty(), r.err.constData());
     // CSV ends its lines with CRLF; the guide shows lines.
     QCOMPARE(QString::fromUtf8(r.out).remove(QLatin1Char('\r')), text.mid(end + 1));
+}
+
+// After every checked command has run: what they made in the checkout is
+// either under build/ or one of the guide's sample files that .gitignore
+// names, so that `git status` stays clean for a user who tried them.
+void tst_Guide::commandsLeaveNothingUntracked()
+{
+    QList<QRegularExpression> ignored;
+    for (const QString &line : readText(Source + QStringLiteral("/.gitignore")).split(QLatin1Char('\n'))) {
+        if (!line.startsWith(QLatin1Char('/')))
+            continue;
+        QString name = line.mid(1);
+        if (name.endsWith(QLatin1Char('/')))
+            name.chop(1);
+        ignored << QRegularExpression(QRegularExpression::wildcardToRegularExpression(name));
+    }
+    // The test's own stand-ins for the checkout's tracked folders and the
+    // command links it puts on PATH.
+    const QStringList own{QStringLiteral("bin"), QStringLiteral("tests"), QStringLiteral("doc")};
+    const QStringList made = QDir(m_checkout.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    QStringList untracked;
+    for (const QString &name : made) {
+        const bool isIgnored = std::any_of(ignored.begin(), ignored.end(),
+                                           [&](const QRegularExpression &re) { return re.match(name).hasMatch(); });
+        if (!isIgnored && !own.contains(name))
+            untracked << name;
+    }
+    QVERIFY2(untracked.isEmpty(), qPrintable(untracked.join(QStringLiteral(", "))));
 }
 
 QTEST_GUILESS_MAIN(tst_Guide)

@@ -21,7 +21,9 @@
 #include <cerrno>
 #include <thread>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -181,6 +183,11 @@ private Q_SLOTS:
     void shippedScenariosDecodeCleanly();
     void badScenarioIsRefused_data();
     void badScenarioIsRefused();
+    void hostileOptionValuesAreRefused_data();
+    void hostileOptionValuesAreRefused();
+    void replayIsASmallRegularFile_data();
+    void replayIsASmallRegularFile();
+    void plantedLockTextIsEscaped();
 };
 
 void TestPortLink::portNamesMapToDevices_data()
@@ -712,6 +719,112 @@ void TestPortLink::badScenarioIsRefused()
     QCOMPARE(r.exitCode, 2);
     QVERIFY(r.out.isEmpty());
     QVERIFY2(r.err.contains(complaint), r.err.constData());
+}
+
+// Each value is refused before anything runs, with the option, its range and
+// status 2; the ones that abort, overflow or take all memory come first.
+void TestPortLink::hostileOptionValuesAreRefused_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("wanted");
+
+    const QString bytes = QStringLiteral("a whole number of bytes from 0 to 65536");
+    QTest::newRow("stray, 2^64 - 1") << "--stray" << "18446744073709551615" << bytes;
+    QTest::newRow("extra, 2^64 - 1") << "--extra" << "18446744073709551615" << bytes;
+    QTest::newRow("stray, 100 GB") << "--stray" << "100000000000" << bytes;
+    QTest::newRow("extra, one too many") << "--extra" << "65537" << bytes;
+    QTest::newRow("bytes, negative") << "--bytes" << "-1" << bytes;
+    QTest::newRow("vanish-after, a sign") << "--vanish-after" << "+5" << bytes;
+    QTest::newRow("delay, 2^63 - 1") << "--delay" << "9223372036854775807"
+                                     << "a whole number of milliseconds from 0 to 3600000";
+    QTest::newRow("delay, 2^64 - 1 (not -1 ms)") << "--delay" << "18446744073709551615"
+                                                 << "a whole number of milliseconds from 0 to 3600000";
+    QTest::newRow("delay, a fraction") << "--delay" << "1.5" << "a whole number of milliseconds from 0 to 3600000";
+    const QString seconds = QStringLiteral("a number of seconds from 0 to 86400");
+    QTest::newRow("flood-seconds, nan") << "--flood-seconds" << "nan" << seconds;
+    QTest::newRow("flood-seconds, inf") << "--flood-seconds" << "inf" << seconds;
+    QTest::newRow("flood-seconds, 1e300") << "--flood-seconds" << "1e300" << seconds;
+    QTest::newRow("flood-seconds, negative") << "--flood-seconds" << "-1" << seconds;
+    QTest::newRow("nack-every, 0") << "--nack-every" << "0" << "a whole number of replies from 1 to 65536";
+}
+
+void TestPortLink::hostileOptionValuesAreRefused()
+{
+    QFETCH(QString, option);
+    QFETCH(QString, value);
+    QFETCH(QString, wanted);
+    const SimResult r = runSim({option, value, QStringLiteral("--write-dump"), QStringLiteral("-")});
+    QCOMPARE(r.exitCode, 2);
+    QVERIFY(r.out.isEmpty());
+    QCOMPARE(QString::fromUtf8(r.err), QStringLiteral("zelvanor-sim: %1 wants %2, not '%3'. Run 'zelvanor-sim --help' for the options.\n")
+                                           .arg(option, wanted, value));
+}
+
+void TestPortLink::replayIsASmallRegularFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("complaint");
+
+    QTest::newRow("a device that never ends") << "/dev/zero" << "cannot read the replay /dev/zero: ";
+    QTest::newRow("a pipe without a writer") << "fifo" << "cannot read the replay ";
+    QTest::newRow("one byte too large") << "large" << " holds 65537 bytes, more than the 65536 a replay may hold.";
+    QTest::newRow("a large scenario file") << "scenario" << " holds 1048577 bytes, more than the 1048576 a scenario file may hold.";
+    QTest::newRow("the largest replay") << "largest" << "";
+}
+
+void TestPortLink::replayIsASmallRegularFile()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, complaint);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QString option = QStringLiteral("--replay"), file = kind;
+    if (!kind.startsWith(QLatin1Char('/')))
+        file = dir.filePath(kind);
+    if (kind == QLatin1String("fifo"))
+        QVERIFY(::mkfifo(QFile::encodeName(file).constData(), 0600) == 0);
+    else if (kind == QLatin1String("large"))
+        QVERIFY(writeFileOk(file, QByteArray(65537, 'x')));
+    else if (kind == QLatin1String("largest"))
+        QVERIFY(writeFileOk(file, QByteArray(65536, 'x')));
+    else if (kind == QLatin1String("scenario")) {
+        option = QStringLiteral("--scenario");
+        QVERIFY(writeFileOk(file, QByteArray(1048577, '#')));
+    }
+
+    QElapsedTimer timer;
+    timer.start();
+    const SimResult r = runSim({option, file, QStringLiteral("--write-dump"), QStringLiteral("-")});
+    QVERIFY2(timer.elapsed() < 15000, "the simulator waited on the file");
+    if (complaint.isEmpty()) {
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out.size(), 65536);
+        return;
+    }
+    QCOMPARE(r.exitCode, 2);
+    QVERIFY(r.out.isEmpty());
+    QVERIFY2(QString::fromUtf8(r.err).contains(complaint), r.err.constData());
+}
+
+// A lock file beside the link, written by whoever may write the folder,
+// reaches the terminal with its control characters escaped.
+void TestPortLink::plantedLockTextIsEscaped()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString lock = dir.filePath(QStringLiteral(".COM1.lock"));
+    QVERIFY(writeFileOk(lock, "\x1b]0;owned\x07\x1b[31m12\n34\x1b[0m"));
+    const int fd = ::open(QFile::encodeName(lock).constData(), O_RDONLY | O_CLOEXEC);
+    QVERIFY(fd >= 0);
+    QVERIFY(::flock(fd, LOCK_EX | LOCK_NB) == 0);
+
+    const SimResult r = runSim({QStringLiteral("--link"), dir.filePath(QStringLiteral("COM1"))});
+    ::close(fd);
+    QCOMPARE(r.exitCode, 2);
+    QVERIFY2(!r.err.contains('\x1b') && !r.err.contains('\x07'), r.err.constData());
+    QVERIFY2(r.err.contains("(process \\x1B]0;owned\\x07\\x1B[31m12\\x0A34\\x1B[0m)"), r.err.constData());
+    QCOMPARE(r.err.count('\n'), 1);
 }
 
 QTEST_GUILESS_MAIN(TestPortLink)
