@@ -3,10 +3,22 @@
 # that `ctest -L unit` and the other labels together still run all of them.
 cmake_minimum_required(VERSION 3.25)
 string(REPLACE "," ";" LABELS "${LABELS}")
-execute_process(COMMAND ${CTEST} --show-only=json-v1 --test-dir ${BUILD_DIR}
+# CTest lists the tests of a copy of the build's test files: even listing,
+# it rewrites the build's Testing/Temporary/LastTest.log, which the running
+# suite is writing and the sanitizer run then reads.
+file(REMOVE_RECURSE "${WORK_DIR}")
+file(GLOB_RECURSE testfiles RELATIVE "${BUILD_DIR}" "${BUILD_DIR}/CTestTestfile.cmake")
+file(RELATIVE_PATH scratch "${BUILD_DIR}" "${WORK_DIR}")
+foreach(f IN LISTS testfiles)
+  if(NOT f MATCHES "^${scratch}/")
+    get_filename_component(dir "${WORK_DIR}/${f}" DIRECTORY)
+    file(COPY "${BUILD_DIR}/${f}" DESTINATION "${dir}")
+  endif()
+endforeach()
+execute_process(COMMAND ${CTEST} --show-only=json-v1 --test-dir "${WORK_DIR}"
                 OUTPUT_VARIABLE listing RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "ctest --show-only failed in ${BUILD_DIR}: ${rc}")
+  message(FATAL_ERROR "ctest --show-only failed in a copy of ${BUILD_DIR}'s test files: ${rc}")
 endif()
 string(JSON last LENGTH "${listing}" tests)
 math(EXPR last "${last} - 1")
