@@ -12,15 +12,30 @@
 #   the lowest priority, since those spend most of their time waiting on
 #   the board's timing. ZELVANOR_WINDOWS=0 leaves the Windows stage out.
 # Every stage runs even when an earlier one fails; the status says whether
-# any did.
+# any did. The end prints each stage's time in a table, and the total.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
 # shellcheck source=scripts/common.sh
 . "$root/scripts/common.sh"
 check_build_owner "$root" "$build"
-"$root/scripts/install-deps.sh"
 
+# Each stage's time and outcome, printed as a table at the end.
+times=()
+minutes() { printf '%d:%02d' $(($1 / 60)) $(($1 % 60)); }
+record() { times+=("$(printf '%-34s %7s  %s' "$1" "$(minutes "$2")" "$3")"); }
+failed=()
+# run_stage NAME TAG COMMAND...: TAG joins the failures when COMMAND fails.
+run_stage() {
+  local name=$1 tag=$2 start=$SECONDS outcome=ok
+  shift 2
+  echo "== $name: $(date -u +%T)"
+  "$@" || { failed+=("$tag"); outcome=FAILED; }
+  record "$name" $((SECONDS - start)) "$outcome"
+}
+
+start=$SECONDS
+"$root/scripts/install-deps.sh"
 windows=${ZELVANOR_WINDOWS:-1}
 qt_job=
 if [[ $windows != 0 ]]; then
@@ -30,39 +45,57 @@ if [[ $windows != 0 ]]; then
   if [[ ! -f $qt_prefix/.complete ]]; then
     mkdir -p "$cache_root"
     echo "== Windows Qt: building once into $qt_prefix, beside the Linux stages (log: $cache_root/build-qt.log)"
-    nice -n 19 ionice -c 3 "$root/scripts/windows/build-qt.sh" >"$cache_root/build-qt.log" 2>&1 &
+    qt_seconds=$cache_root/build-qt.seconds
+    rm -f "$qt_seconds"
+    (
+      began=$SECONDS
+      nice -n 19 ionice -c 3 "$root/scripts/windows/build-qt.sh" >"$cache_root/build-qt.log" 2>&1
+      echo $((SECONDS - began)) >"$qt_seconds"
+    ) &
     qt_job=$!
   fi
 fi
+record packages $((SECONDS - start)) ok
 
-stage() { echo "== $1: $(date -u +%T)"; }
-failed=()
-stage fuzzing
-"$root/scripts/fuzz.sh" || failed+=(fuzzing)
-stage sanitizers
-"$root/scripts/sanitize.sh" || failed+=(sanitizers)
-if ((EUID == 0)); then
-  stage "plain suite as an ordinary user"
-  "$root/scripts/test-unprivileged.sh" || failed+=(tests)
-else
-  stage "plain suite"
-  BUILD_DIR=$build "$root/scripts/build.sh"
-  ctest --test-dir "$build" --output-on-failure -j2 || failed+=(tests)
-fi
-if [[ $windows != 0 ]]; then
-  stage Windows
+plain_suite() {
+  BUILD_DIR=$build "$root/scripts/build.sh" &&
+    ctest --test-dir "$build" --output-on-failure -j2
+}
+windows_stage() {
   if [[ -n $qt_job ]] && ! wait "$qt_job"; then
     tail -n 40 "$cache_root/build-qt.log" >&2
     failed+=(windows-qt)
-  else
-    # The end-to-end run compares with a Linux window: the sanitizer
-    # build's as root (it is there), the plain one otherwise.
-    linux=$build
-    ((EUID == 0)) && linux=${SANITIZE_BUILD_DIR:-$root/build-asan}
-    LINUX_BUILD_DIR=$linux "$root/scripts/windows/test.sh" || failed+=(windows)
+    return 1
+  fi
+  # The end-to-end run compares with a Linux window: the sanitizer
+  # build's as root (it is there), the plain one otherwise.
+  local linux=$build
+  ((EUID == 0)) && linux=${SANITIZE_BUILD_DIR:-$root/build-asan}
+  LINUX_BUILD_DIR=$linux "$root/scripts/windows/test.sh"
+}
+
+run_stage fuzzing fuzzing "$root/scripts/fuzz.sh"
+run_stage sanitizers sanitizers "$root/scripts/sanitize.sh"
+if ((EUID == 0)); then
+  run_stage "plain suite as an ordinary user" tests "$root/scripts/test-unprivileged.sh"
+else
+  run_stage "plain suite" tests plain_suite
+fi
+if [[ $windows != 0 ]]; then
+  run_stage Windows windows windows_stage
+  if [[ -n $qt_job ]]; then
+    if [[ -f $qt_seconds ]]; then
+      record "(Windows Qt, beside the above)" "$(cat "$qt_seconds")" ok
+    else
+      record "(Windows Qt, beside the above)" $((SECONDS - start)) FAILED
+    fi
   fi
 fi
-stage done
+echo "== done: $(date -u +%T)"
+echo
+printf '%-34s %7s  %s\n' stage "m:ss" outcome
+printf '%s\n' "${times[@]}"
+printf '%-34s %7s\n' total "$(minutes $((SECONDS - start)))"
 if ((${#failed[@]})); then
   # The failing stage's own summary, which scrolled past long ago.
   if [[ " ${failed[*]} " == *" fuzzing "* ]]; then

@@ -31,9 +31,11 @@ fi
 build=$work/build-$qt_key
 echo "windows/build-qt.sh: building Qt $qt_version for Windows into $qt_prefix (once; about half an hour on two cores)" >&2
 start=$SECONDS
+host_qt=$(host_qt_options)
+mapfile -t host_qt <<<"$host_qt"
 cmake -S "$src" -B "$build" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-  -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+  "${host_qt[@]}" \
   -DCMAKE_INSTALL_PREFIX="$qt_prefix" "${qt_options[@]}" >"$work/configure-$qt_key.log" 2>&1 ||
   { tail -n 40 "$work/configure-$qt_key.log" >&2; exit 1; }
 cmake --build "$build" >"$work/build-$qt_key.log" 2>&1 ||

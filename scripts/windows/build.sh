@@ -16,10 +16,12 @@ build=${WIN_BUILD_DIR:-$root/build-win}
 . "$root/scripts/windows/common.sh"
 check_build_owner "$root" "$build"
 "$root/scripts/windows/build-qt.sh"
+host_qt=$(host_qt_options)
+mapfile -t host_qt <<<"$host_qt"
 cmake -S "$root" -B "$build" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
   -DCMAKE_PREFIX_PATH="$qt_prefix" \
-  -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+  "${host_qt[@]}" \
   -DCMAKE_CROSSCOMPILING_EMULATOR="$root/scripts/windows/wine-run.sh" \
   "$@" >/dev/null
 targets=()

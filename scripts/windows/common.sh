@@ -24,4 +24,25 @@ qt_options=(
 qt_key=$(printf '%s\n' "$qt_version" "${qt_options[@]}" | sha256sum | cut -c1-10)
 cache_root=${ZELVANOR_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/zelvanor}
 qt_prefix=$cache_root/qt-$qt_version-mingw64-$qt_key
-mingw_runtime=(/usr/lib/gcc/x86_64-w64-mingw32/12-posix /usr/x86_64-w64-mingw32/lib)
+# The folders of the MinGW runtime's DLLs, where the cross compiler says they
+# lie (its version is in the path); none before the compiler is installed.
+mingw_cxx=x86_64-w64-mingw32-g++-posix
+mingw_runtime=()
+if command -v "$mingw_cxx" >/dev/null; then
+  for dll in libstdc++-6.dll libwinpthread-1.dll; do
+    dll=$(realpath -e "$("$mingw_cxx" -print-file-name="$dll")" 2>/dev/null) || continue
+    [[ " ${mingw_runtime[*]} " == *" ${dll%/*} "* ]] || mingw_runtime+=("${dll%/*}")
+  done
+  unset dll
+fi
+
+# The machine's own Qt, whose moc, rcc and uic build for Windows, as the
+# options that name it, one a line: where that Qt says it lies.
+host_qt_options() {
+  local prefix libs
+  if ! prefix=$(qtpaths6 --query QT_HOST_PREFIX 2>/dev/null) || ! libs=$(qtpaths6 --query QT_HOST_LIBS 2>/dev/null); then
+    echo "$(basename "$0"): qtpaths6 does not answer: the machine's own Qt is missing (scripts/windows/install-deps.sh installs it)" >&2
+    return 1
+  fi
+  printf '%s\n' "-DQT_HOST_PATH=$prefix" "-DQT_HOST_PATH_CMAKE_DIR=$libs/cmake"
+}

@@ -12,6 +12,7 @@ packages=(
   wine wine64                        # runs the tests and the tool
   zip xz-utils perl                  # the package; Qt's source and its build scripts
   cmake ninja-build xvfb xauth
+  qt6-base-dev qt6-base-dev-tools    # the machine's own Qt: moc, rcc, uic, qtpaths6 and its CMake files
 )
 as_root=()
 if ((EUID != 0)); then
