@@ -15,6 +15,7 @@
 #include "ui_unit1.h"
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QScrollBar>
@@ -113,15 +114,23 @@ void TForm1::FormCreate()
 bool TForm1::LoadConfig()
 {
     if (const zel::IoError error = zel::readConfigFile(ConfigPath, PortNumber)) {
-        reportIoFailure(error);
+        reportIoFailure(error, configNote(error));
         return false;
     }
     return true;
 }
 
-void TForm1::reportIoFailure(const zel::IoError &error)
+QString TForm1::configNote(const zel::IoError &error) const
 {
-    zel::showIoFailureReport(isVisible() ? this : nullptr, error, ApplicationTitle);
+    QString note = tr("Plik: %1").arg(QDir::toNativeSeparators(ConfigPath));
+    if (error.code == zel::IoError::FileNotFound)
+        note += QLatin1Char('\n') + tr("Wybierz port w oknie „Ustawienia”: OK zapisze ten plik.");
+    return note;
+}
+
+void TForm1::reportIoFailure(const zel::IoError &error, const QString &note)
+{
+    zel::showIoFailureReport(isVisible() ? this : nullptr, error, ApplicationTitle, note);
 }
 
 void TForm1::reportFileProblem(const QString &text)
@@ -164,8 +173,14 @@ void TForm1::FormCloseQuery()
 
 void TForm1::UstawieniaClick()
 {
-    if (!LoadConfig())
+    // Without Config.ini this window is where the file is made: it opens
+    // with the port in use, and its OK writes the file. Any other failure
+    // keeps it closed.
+    const zel::IoError error = zel::readConfigFile(ConfigPath, PortNumber);
+    if (error && error.code != zel::IoError::FileNotFound) {
+        reportIoFailure(error, configNote(error));
         return;
+    }
     FormUstaw->showFor(PortNumber);
 }
 
