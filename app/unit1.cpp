@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QTextBlock>
@@ -34,6 +35,8 @@ void setLabelColour(QLabel *label, const zel::Rgb &c)
 
 void setCaption(QLabel *label, const QString &text)
 {
+    if (label->text() == text)
+        return; // sized for it already
     label->setText(text);
     label->adjustSize(); // the labels size themselves to their text
 }
@@ -212,7 +215,7 @@ void TForm1::DecodeDump()
 {
     const zel::DecodedDump d = zel::decodeDump(
         std::span<const uint8_t, zel::dump::Size>(Acquisition.CaptureBuffer.data(), zel::dump::Size));
-    ui->RichEdit1->setPlainText(d.events.join(QLatin1Char('\n')));
+    ShowEvents(d.events);
     DevicePC = d.devicePC;
     ShowListingTrace();
     setCaption(ui->L_R19, d.r19);
@@ -220,6 +223,24 @@ void TForm1::DecodeDump()
     setCaption(ui->L_R21, d.r21);
     setCaption(ui->Label2, d.verdict);
     setLabelColour(ui->Label2, d.verdictColour);
+}
+
+// The list shows from its first line with nothing selected, as a list
+// filled anew; only a capture whose lines differ is written into it.
+void TForm1::ShowEvents(const QStringList &events)
+{
+    QPlainTextEdit *view = ui->RichEdit1;
+    QString text = events.join(QLatin1Char('\n'));
+    if (text != ShownEvents) {
+        // Through the document: the view's own setPlainText also applies an
+        // empty character format to every line once more and scrolls to
+        // its cursor, which is put at the start below in any case.
+        view->document()->setPlainText(text);
+        ShownEvents = std::move(text);
+    }
+    view->setTextCursor(QTextCursor(view->document()));
+    view->verticalScrollBar()->setValue(0);
+    view->horizontalScrollBar()->setValue(0);
 }
 
 void TForm1::ShowListingTrace()

@@ -61,7 +61,9 @@ private:
     void Button1Click();
     void Button2Click();
     void DecodeDump();
+    void ShowEvents(const QStringList &events);
     void ShowListingTrace();
 
     std::unique_ptr<Ui::TForm1> ui;
+    QString ShownEvents; // the event list's text, as last written
 };

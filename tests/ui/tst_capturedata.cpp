@@ -205,6 +205,7 @@ private Q_SLOTS:
     void failedExportKeepsTheFile();
     void transactionsWindow();
     void transferColumnsAgree();
+    void displayDoesOnlyWhatChanged();
     void devicesWindow();
     void devicesWindowUnderHostileBooks_data();
     void devicesWindowUnderHostileBooks();
@@ -504,6 +505,49 @@ pc 150
     QVERIFY(!table->item(1, 6)->text().isEmpty());
     QCOMPARE(table->item(2, 6)->text(), table->item(1, 6)->text());
     QCOMPARE(table->item(2, 0)->text(), table->item(1, 0)->text());
+}
+
+// The end of a capture writes only what changed and fills no closed
+// window, and what it shows is what a list filled anew shows.
+void tst_CaptureData::displayDoesOnlyWhatChanged()
+{
+    ToolRig rig;
+    QVERIFY2(rig.start(), qPrintable(rig.board.errorString()));
+    rig.getI2C();
+    QVERIFY(rig.waitForEnd());
+    auto *list = rig.form->findChild<QPlainTextEdit *>(QStringLiteral("RichEdit1"));
+    const QStringList first = rig.events();
+    QVERIFY(QTest::qWaitForWindowExposed(rig.form.get()));
+
+    // The same reply again: the list is not written anew, yet stands at its
+    // first line with nothing selected, as after any capture.
+    const int revision = list->document()->revision();
+    list->verticalScrollBar()->setValue(40);
+    QTextCursor cursor(list->document()->findBlockByNumber(45));
+    cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    list->setTextCursor(cursor);
+    rig.getI2C();
+    QVERIFY(rig.waitForEnd());
+    QCOMPARE(rig.events(), first);
+    QCOMPARE(list->document()->revision(), revision);
+    QCOMPARE(list->verticalScrollBar()->value(), 0);
+    QVERIFY(!list->textCursor().hasSelection());
+    QCOMPARE(list->textCursor().position(), 0);
+
+    // A closed Transakcje keeps its rows until it is shown again, then
+    // shows the capture of now.
+    QVERIFY(choose(rig, QStringLiteral("Transakcje…")));
+    QTableWidget *table = transactionsTable(rig);
+    const QStringList before = rows(table);
+    table->window()->hide();
+    const QString empty = rig.dir.filePath(QStringLiteral("empty.bin"));
+    writeFile(empty, QByteArray());
+    QVERIFY(reopen(rig, QStringLiteral("RichEdit1"), empty));
+    QTRY_COMPARE(rig.acq().CaptureCount, 0u);
+    QCOMPARE(rows(table), before);
+    QVERIFY(choose(rig, QStringLiteral("Transakcje…")));
+    QCOMPARE(table->rowCount(), 0);
+    QVERIFY(rig.driver.boxes.isEmpty());
 }
 
 void tst_CaptureData::devicesWindow()
