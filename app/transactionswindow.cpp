@@ -161,7 +161,19 @@ void TFormTransakcje::showCapture(std::span<const uint8_t, zel::dump::Size> byte
 {
     std::copy(bytes.begin(), bytes.end(), m_bytes.begin());
     m_meaning = meaning;
-    refill();
+    // A closed window is filled when it is shown again, not at every capture.
+    m_stale = !isVisible();
+    if (!m_stale)
+        refill();
+}
+
+void TFormTransakcje::showEvent(QShowEvent *event)
+{
+    if (m_stale) {
+        m_stale = false;
+        refill();
+    }
+    QWidget::showEvent(event);
 }
 
 zel::TransactionFilter TFormTransakcje::filter() const
@@ -225,6 +237,9 @@ void TFormTransakcje::refill()
         const zel::Transaction &t = g.transactions[k];
         const bool busy = zel::busyAt(m_meaning, k);
         const QStringList marks = transactionMarkTexts(t, busy);
+        // On every row of the transaction: the read after a pointer write
+        // is what the meaning is about.
+        const QString meaning = m_meaning && k < m_meaning->size() ? (*m_meaning)[k].text() : QString();
         for (size_t i = 0; i < t.segments.size(); ++i, ++r) {
             const zel::Segment &s = t.segments[i];
             QStringList data, acks;
@@ -240,7 +255,7 @@ void TFormTransakcje::refill()
                                     s.hasAddress ? (s.read() ? QStringLiteral("odczyt") : QStringLiteral("zapis")) : QString(),
                                     data.join(QLatin1Char(' ')), acks.join(QLatin1Char(' ')),
                                     rowMarks.join(QStringLiteral(", ")),
-                                    i == 0 && m_meaning && k < m_meaning->size() ? (*m_meaning)[k].text() : QString()};
+                                    meaning};
             // The row's first bus event: where a double click takes the event list.
             int first = t.events.empty() ? -1 : int(t.events.front());
             for (size_t e : t.events) {
@@ -273,8 +288,14 @@ void TFormTransakcje::setColumnWidths()
 {
     QTableWidget *table = ui->Tabela;
     const QFontMetrics metrics(table->font());
+    // "Dane" and "Potwierdzenia" hold the same transfers whole: a segment
+    // of six data bytes, and the address's acknowledge before theirs, the
+    // last a Nack as a read ends.
+    constexpr int wholeBytes = 6;
+    QStringList bytes(wholeBytes, QStringLiteral("00")), acks(wholeBytes, QStringLiteral("Ack"));
+    acks << QStringLiteral("Nack");
     const QString widest[] = {QStringLiteral("0000"), QStringLiteral("0x00"), QStringLiteral("odczyt"),
-                              QStringLiteral("00 00 00 00 00 00 00 00"), QStringLiteral("Ack Ack Ack Ack Ack"),
+                              bytes.join(QLatin1Char(' ')), acks.join(QLatin1Char(' ')),
                               QStringLiteral("brak odpowiedzi urządzenia")};
     const int padding = 2 * table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 12;
     for (int c = 0; c < int(std::size(widest)); ++c) {

@@ -57,6 +57,7 @@ public:
 
 protected:
     void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 Q_SIGNALS:
     // A double click on a transaction: the index of its first bus event in
@@ -82,4 +83,5 @@ private:
     std::vector<uint8_t> m_addressesSeen; // every address of the session, for "Zatrzymaj gdy"
     std::vector<zel::CaptureCondition> m_conditions;
     bool m_filling = false;
+    bool m_stale = false; // a capture came while the window was closed
 };

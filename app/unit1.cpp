@@ -15,8 +15,10 @@
 #include "ui_unit1.h"
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QTextBlock>
@@ -33,6 +35,8 @@ void setLabelColour(QLabel *label, const zel::Rgb &c)
 
 void setCaption(QLabel *label, const QString &text)
 {
+    if (label->text() == text)
+        return; // sized for it already
     label->setText(text);
     label->adjustSize(); // the labels size themselves to their text
 }
@@ -113,15 +117,23 @@ void TForm1::FormCreate()
 bool TForm1::LoadConfig()
 {
     if (const zel::IoError error = zel::readConfigFile(ConfigPath, PortNumber)) {
-        reportIoFailure(error);
+        reportIoFailure(error, configNote(error));
         return false;
     }
     return true;
 }
 
-void TForm1::reportIoFailure(const zel::IoError &error)
+QString TForm1::configNote(const zel::IoError &error) const
 {
-    zel::showIoFailureReport(isVisible() ? this : nullptr, error, ApplicationTitle);
+    QString note = tr("Plik: %1").arg(QDir::toNativeSeparators(ConfigPath));
+    if (error.code == zel::IoError::FileNotFound)
+        note += QLatin1Char('\n') + tr("Wybierz port w oknie „Ustawienia”: OK zapisze ten plik.");
+    return note;
+}
+
+void TForm1::reportIoFailure(const zel::IoError &error, const QString &note)
+{
+    zel::showIoFailureReport(isVisible() ? this : nullptr, error, ApplicationTitle, note);
 }
 
 void TForm1::reportFileProblem(const QString &text)
@@ -164,8 +176,14 @@ void TForm1::FormCloseQuery()
 
 void TForm1::UstawieniaClick()
 {
-    if (!LoadConfig())
+    // Without Config.ini this window is where the file is made: it opens
+    // with the port in use, and its OK writes the file. Any other failure
+    // keeps it closed.
+    const zel::IoError error = zel::readConfigFile(ConfigPath, PortNumber);
+    if (error && error.code != zel::IoError::FileNotFound) {
+        reportIoFailure(error, configNote(error));
         return;
+    }
     FormUstaw->showFor(PortNumber);
 }
 
@@ -197,7 +215,7 @@ void TForm1::DecodeDump()
 {
     const zel::DecodedDump d = zel::decodeDump(
         std::span<const uint8_t, zel::dump::Size>(Acquisition.CaptureBuffer.data(), zel::dump::Size));
-    ui->RichEdit1->setPlainText(d.events.join(QLatin1Char('\n')));
+    ShowEvents(d.events);
     DevicePC = d.devicePC;
     ShowListingTrace();
     setCaption(ui->L_R19, d.r19);
@@ -205,6 +223,24 @@ void TForm1::DecodeDump()
     setCaption(ui->L_R21, d.r21);
     setCaption(ui->Label2, d.verdict);
     setLabelColour(ui->Label2, d.verdictColour);
+}
+
+// The list shows from its first line with nothing selected, as a list
+// filled anew; only a capture whose lines differ is written into it.
+void TForm1::ShowEvents(const QStringList &events)
+{
+    QPlainTextEdit *view = ui->RichEdit1;
+    QString text = events.join(QLatin1Char('\n'));
+    if (text != ShownEvents) {
+        // Through the document: the view's own setPlainText also applies an
+        // empty character format to every line once more and scrolls to
+        // its cursor, which is put at the start below in any case.
+        view->document()->setPlainText(text);
+        ShownEvents = std::move(text);
+    }
+    view->setTextCursor(QTextCursor(view->document()));
+    view->verticalScrollBar()->setValue(0);
+    view->horizontalScrollBar()->setValue(0);
 }
 
 void TForm1::ShowListingTrace()

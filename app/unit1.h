@@ -32,7 +32,11 @@ public:
     bool ReopenIfGone();
     // Reads Config.ini into PortNumber; a failure is reported and returned.
     bool LoadConfig();
-    void reportIoFailure(const zel::IoError &error);
+    // note: what stands under the message (the file's name, what to do).
+    void reportIoFailure(const zel::IoError &error, const QString &note = QString());
+    // The note of a failure of Config.ini: its name, and for a missing file
+    // where it is made.
+    QString configNote(const zel::IoError &error) const;
     // A file the tool will not take, for a reason no I/O code names: the
     // same box as an I/O failure, with text as its message.
     void reportFileProblem(const QString &text);
@@ -57,7 +61,9 @@ private:
     void Button1Click();
     void Button2Click();
     void DecodeDump();
+    void ShowEvents(const QStringList &events);
     void ShowListingTrace();
 
     std::unique_ptr<Ui::TForm1> ui;
+    QString ShownEvents; // the event list's text, as last written
 };

@@ -95,7 +95,7 @@ void TFormUstaw::BBCancelClick()
 bool TFormUstaw::SaveConfig()
 {
     if (const zel::IoError error = zel::writeConfigFile(Form1->ConfigPath, Form1->PortNumber)) {
-        Form1->reportIoFailure(error);
+        Form1->reportIoFailure(error, Form1->configNote(error));
         return false;
     }
     return true;

@@ -25,7 +25,8 @@ void ModalDriver::poll()
         QStringList buttons;
         for (QAbstractButton *b : box->buttons())
             buttons << b->text().remove(QLatin1Char('&'));
-        boxes.append({box->windowTitle(), box->text(), box->icon(), buttons, shown});
+        boxes.append({box->windowTitle(), box->text(), box->icon(), buttons, shown, box->informativeText(),
+                      box->width()});
         box->buttons().constFirst()->click();
     } else if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
         ++fileDialogs;

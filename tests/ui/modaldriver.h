@@ -20,6 +20,8 @@ public:
         QMessageBox::Icon icon;
         QStringList buttons;
         bool mainWindowShown; // whether any TForm1 was visible when it came
+        QString note;         // the text under the message
+        int width;
     };
 
     ModalDriver();

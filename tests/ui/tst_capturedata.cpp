@@ -35,6 +35,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
+#include <QStyle>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -203,6 +204,8 @@ private Q_SLOTS:
     void failedExportKeepsTheFile_data();
     void failedExportKeepsTheFile();
     void transactionsWindow();
+    void transferColumnsAgree();
+    void displayDoesOnlyWhatChanged();
     void devicesWindow();
     void devicesWindowUnderHostileBooks_data();
     void devicesWindowUnderHostileBooks();
@@ -371,7 +374,9 @@ pc 150
         "0|||34|Ack|niepełna: bez Start|nieczytelne: brak bajtu adresu (pobranie zaczęło się w trakcie tej wymiany)",
         "1|0x50|zapis|00 10|Ack Ack Ack|pełny bufor|nieczytelne: 2 B przed odczytem, a adres słowa zajmuje 1 "
         "(24c32 i większe zajmują 2: wpisz ją do Devices.ini); Buffer Full: reszty nie zapisano",
-        "1|0x50|odczyt|12 34|Ack Ack Nack||",
+        // The read after the pointer write says what the transaction meant too.
+        "1|0x50|odczyt|12 34|Ack Ack Nack||nieczytelne: 2 B przed odczytem, a adres słowa zajmuje 1 "
+        "(24c32 i większe zajmują 2: wpisz ją do Devices.ini); Buffer Full: reszty nie zapisano",
         "2|0x48|zapis||Nack|brak odpowiedzi urządzenia|nieczytelne: żadne urządzenie nie odpowiedziało",
         "3|0x48|odczyt|19|Ack Ack|bez Stop|temperatura 25.0 °C (wskaźnik nie był wcześniej zapisany: przyjęto rejestr "
         "temperatura, jak po włączeniu zasilania; częściowo: odczytano 1 z 2 bajtów rejestru, tylko pełne stopnie; "
@@ -428,6 +433,124 @@ pc 150
 // last capture changed marked; it follows captures, reopened files and
 // changes of Devices.ini, beside the main window in its font. The wrong
 // lines of a register map in devices/ beside it are shown with the book's.
+// "Dane" and "Potwierdzenia" hold the same transfers whole: a row whose
+// bytes are shown whole has its acknowledges whole too, and a transfer of
+// six bytes fits both.
+void tst_CaptureData::transferColumnsAgree()
+{
+    const QString scenario = R"(
+start
+byte A0 ack
+byte 00 ack
+byte 10 ack
+byte 01 ack
+byte 02 ack
+byte 03 ack
+byte 04 ack
+stop
+start
+byte A0 ack
+byte 00 ack
+byte 10 ack
+start
+byte A1 ack
+byte 01 ack
+byte 02 ack
+byte 03 ack
+byte 04 ack
+byte 05 ack
+byte 06 nack
+stop
+start
+byte A0 ack
+byte 00 ack
+byte 10 ack
+byte 01 ack
+byte 02 ack
+byte 03 ack
+byte 04 ack
+byte 05 ack
+byte 06 ack
+byte 07 ack
+byte 08 ack
+stop
+pc 150
+)";
+    ToolRig rig;
+    const QString scenarioPath = rig.dir.filePath(QStringLiteral("bus.txt"));
+    writeFile(scenarioPath, scenario.toUtf8());
+    QVERIFY2(rig.start({QStringLiteral("--scenario"), scenarioPath}), qPrintable(rig.board.errorString()));
+    rig.getI2C();
+    QVERIFY(rig.waitForEnd());
+    QVERIFY(choose(rig, QStringLiteral("Transakcje…")));
+    QTableWidget *table = transactionsTable(rig);
+    QVERIFY(QTest::qWaitForWindowExposed(table->window()));
+    QCOMPARE(table->rowCount(), 4);
+    // A cell's text is cut where it needs more than the column less the
+    // view's margin on either side.
+    const int margin = 2 * (table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1);
+    const auto whole = [&](int row, int column) {
+        return table->fontMetrics().horizontalAdvance(table->item(row, column)->text()) + margin
+            <= table->columnWidth(column);
+    };
+    constexpr int dataColumn = 3, ackColumn = 4;
+    for (int r = 0; r < table->rowCount(); ++r) {
+        const QString what = table->item(r, dataColumn)->text() + QStringLiteral(" | ") + table->item(r, ackColumn)->text();
+        if (table->item(r, dataColumn)->text().split(QLatin1Char(' ')).size() <= 6) {
+            QVERIFY2(whole(r, dataColumn), qPrintable(what));
+            QVERIFY2(whole(r, ackColumn), qPrintable(what));
+        }
+        QVERIFY2(whole(r, dataColumn) || !whole(r, ackColumn), qPrintable(what));
+    }
+    // The pointer write and its read: one meaning on both rows.
+    QVERIFY(!table->item(1, 6)->text().isEmpty());
+    QCOMPARE(table->item(2, 6)->text(), table->item(1, 6)->text());
+    QCOMPARE(table->item(2, 0)->text(), table->item(1, 0)->text());
+}
+
+// The end of a capture writes only what changed and fills no closed
+// window, and what it shows is what a list filled anew shows.
+void tst_CaptureData::displayDoesOnlyWhatChanged()
+{
+    ToolRig rig;
+    QVERIFY2(rig.start(), qPrintable(rig.board.errorString()));
+    rig.getI2C();
+    QVERIFY(rig.waitForEnd());
+    auto *list = rig.form->findChild<QPlainTextEdit *>(QStringLiteral("RichEdit1"));
+    const QStringList first = rig.events();
+    QVERIFY(QTest::qWaitForWindowExposed(rig.form.get()));
+
+    // The same reply again: the list is not written anew, yet stands at its
+    // first line with nothing selected, as after any capture.
+    const int revision = list->document()->revision();
+    list->verticalScrollBar()->setValue(40);
+    QTextCursor cursor(list->document()->findBlockByNumber(45));
+    cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    list->setTextCursor(cursor);
+    rig.getI2C();
+    QVERIFY(rig.waitForEnd());
+    QCOMPARE(rig.events(), first);
+    QCOMPARE(list->document()->revision(), revision);
+    QCOMPARE(list->verticalScrollBar()->value(), 0);
+    QVERIFY(!list->textCursor().hasSelection());
+    QCOMPARE(list->textCursor().position(), 0);
+
+    // A closed Transakcje keeps its rows until it is shown again, then
+    // shows the capture of now.
+    QVERIFY(choose(rig, QStringLiteral("Transakcje…")));
+    QTableWidget *table = transactionsTable(rig);
+    const QStringList before = rows(table);
+    table->window()->hide();
+    const QString empty = rig.dir.filePath(QStringLiteral("empty.bin"));
+    writeFile(empty, QByteArray());
+    QVERIFY(reopen(rig, QStringLiteral("RichEdit1"), empty));
+    QTRY_COMPARE(rig.acq().CaptureCount, 0u);
+    QCOMPARE(rows(table), before);
+    QVERIFY(choose(rig, QStringLiteral("Transakcje…")));
+    QCOMPARE(table->rowCount(), 0);
+    QVERIFY(rig.driver.boxes.isEmpty());
+}
+
 void tst_CaptureData::devicesWindow()
 {
     ToolRig rig;

@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <optional>
+
 using zel::test::fileContent;
 using zel::test::writeFile;
 
@@ -32,9 +34,11 @@ struct Tool {
     ModalDriver driver;
     std::unique_ptr<TForm1> form;
 
-    explicit Tool(const QByteArray &config)
+    // No file at all without config.
+    explicit Tool(const std::optional<QByteArray> &config = std::nullopt)
     {
-        writeFile(configPath(), config);
+        if (config)
+            writeFile(configPath(), *config);
     }
     void start()
     {
@@ -66,7 +70,8 @@ private Q_SLOTS:
     void typedTextSelectsOnlyWhenItNamesAnItem();
     void cancelChangesNothing();
     void secondOpeningResetsSelection();
-    void missingConfigKeepsWindowClosed();
+    void missingConfigIsWrittenByTheWindow();
+    void invalidConfigKeepsWindowClosed();
     void escapeClicksNothing();
     void readOnlyConfigOpensButCannotSave();
     void unreadableConfigKeepsWindowClosed();
@@ -220,22 +225,58 @@ void tst_Settings::secondOpeningResetsSelection()
     QCOMPARE(tool.combo()->currentText(), QString());
 }
 
-void tst_Settings::missingConfigKeepsWindowClosed()
+void tst_Settings::missingConfigIsWrittenByTheWindow()
 {
+    // A first start without the file: the report names it and says where
+    // it is made; the window opens, no port chosen, and OK writes the file.
+    Tool tool;
+    FakePort port3(tool.dir.path(), 3);
+    tool.start();
+    QCOMPARE(tool.driver.boxes.size(), 1);
+    QCOMPARE(tool.driver.boxes.last().text, QStringLiteral("File not found."));
+    QVERIFY2(tool.driver.boxes.last().note.contains(QDir::toNativeSeparators(tool.configPath())),
+             qPrintable(tool.driver.boxes.last().note));
+    QVERIFY(tool.driver.boxes.last().note.contains(QString::fromUtf8("„Ustawienia”")));
+    tool.openSettings();
+    QCOMPARE(tool.driver.boxes.size(), 1);
+    QVERIFY(tool.form->FormUstaw->isVisible());
+    QCOMPARE(tool.form->FormUstaw->selectedIndex(), -1);
+    tool.combo()->setCurrentIndex(2);
+    tool.ok();
+    QVERIFY(tool.form->FormUstaw->isHidden());
+    QCOMPARE(fileContent(tool.configPath()), QByteArray("3\r\n"));
+    QVERIFY(tool.form->Link.isOpen());
+    QCOMPARE(tool.form->Link.PortName(), QStringLiteral("COM3"));
+    QCOMPARE(tool.driver.boxes.size(), 1);
+
+    // Deleted while the tool runs: the window opens with the port in use
+    // and writes the file again.
+    QVERIFY(QFile::remove(tool.configPath()));
+    tool.openSettings();
+    QCOMPARE(tool.driver.boxes.size(), 1);
+    QVERIFY(tool.form->FormUstaw->isVisible());
+    QCOMPARE(tool.form->FormUstaw->selectedIndex(), 2);
+    tool.ok();
+    QCOMPARE(fileContent(tool.configPath()), QByteArray("3\r\n"));
+    QVERIFY(tool.form->Link.isOpen());
+}
+
+void tst_Settings::invalidConfigKeepsWindowClosed()
+{
+    // A file that is there but says no number is the user's to mend.
     Tool tool("5\r\n");
     tool.start();
-    tool.openSettings();
-    QFile::remove(tool.configPath());
-    tool.cancel();
+    writeFile(tool.configPath(), "12abc\r\n");
     tool.openSettings();
     QVERIFY(tool.form->FormUstaw->isHidden());
-    QCOMPARE(tool.driver.boxes.last().text, QStringLiteral("File not found."));
+    QCOMPARE(tool.driver.boxes.last().text, QStringLiteral("Invalid numeric input."));
     QCOMPARE(tool.driver.boxes.last().caption, QStringLiteral("zelvanor"));
+    QCOMPARE(tool.driver.boxes.last().note, QStringLiteral("Plik: %1").arg(QDir::toNativeSeparators(tool.configPath())));
 
-    // A window that was open when the file went can still write it anew.
+    // A window that was open when the file went bad can still write it anew.
     writeFile(tool.configPath(), "5\r\n");
     tool.openSettings();
-    QFile::remove(tool.configPath());
+    writeFile(tool.configPath(), "12abc\r\n");
     tool.ok();
     QCOMPARE(fileContent(tool.configPath()), QByteArray("5\r\n"));
 }

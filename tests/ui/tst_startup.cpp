@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 // Start-up of the main window: Config.ini read, port opened, and the
 // messages that come before the window, in their order.
+#include "app/reports.h"
 #include "app/unit1.h"
 #include "fakeport.h"
 #include "modaldriver.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -76,6 +78,9 @@ void tst_Startup::configAndPort()
         QCOMPARE(box.icon, QMessageBox::Critical);
         QCOMPARE(box.buttons, QStringList{QStringLiteral("OK")});
         QVERIFY(!box.mainWindowShown);
+        // Wide enough for its caption beside the title bar's buttons.
+        QVERIFY2(box.width >= zel::captionRoom(caption, QApplication::font("QMessageBox")),
+                 qPrintable(QString::number(box.width)));
     }
     QCOMPARE(form.Link.isOpen(), portOpen);
     QCOMPARE(int(form.PortNumber), portNumber);

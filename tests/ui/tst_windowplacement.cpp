@@ -3,7 +3,7 @@
 // it, clear of each other where the screen has room, else where they cover
 // the least of it, always wholly on the screen's free area, and they keep
 // their place when shown again. The offscreen
-// screen here is 1366 by 768, a common laptop's.
+// screen here is 1366 by 768, a common laptop's, with a second one beside it.
 #include "app/capturemenu.h"
 #include "app/deviceswindow.h"
 #include "app/placement.h"
@@ -32,6 +32,8 @@ using zel::test::writeFile;
 namespace {
 
 constexpr QSize Screen(1366, 768);
+// A second screen to the right of the first, with a panel at the bottom.
+constexpr QSize PanelScreen(1366, 740);
 
 struct PlacementDesk : Desk {
     zel::CaptureMenu *menu() const { return form->findChild<zel::CaptureMenu *>(); }
@@ -50,7 +52,11 @@ class tst_WindowPlacement : public QObject {
 private Q_SLOTS:
     void beside_data();
     void beside();
+    void openedInTurn_data();
+    void openedInTurn();
     void transactionsWindowBesideMainWindow();
+    void realWindowsInTurn_data();
+    void realWindowsInTurn();
 };
 
 void tst_WindowPlacement::beside_data()
@@ -120,6 +126,16 @@ void tst_WindowPlacement::beside_data()
     QTest::newRow("no room at all: least of the main window, then of the other")
         << main << QSize(562, 450) << QList<QRect>{{0, 0, 1366, 768}} << QRect(732, 0, 562, 450) << QSize()
         << QList<QRect>{transakcje768};
+    // Cut level with the main window rather than moved off its edge.
+    QTest::newRow("other window on the right: below, cut level with the main window")
+        << main << QSize(562, 450) << QList<QRect>{{0, 0, 1920, 1080}} << QRect(205, 497, 527, 450) << QSize(246, 48)
+        << QList<QRect>{transakcje1080};
+    // Frames with a title bar: no room below the main window or beside it
+    // that covers nothing. Clear of the main window, cut to its least
+    // height at the bottom, it covers only the other window's lowest part.
+    QTest::newRow("laptop, framed: clear of the main window, least of the other")
+        << QRect(205, 117, 529, 408) << QSize(722, 588) << QList<QRect>{{0, 0, 1366, 768}} << QRect(734, 500, 632, 268)
+        << QSize(405, 268) << QList<QRect>{{734, 117, 562, 448}};
     QTest::newRow("other window on another screen: ignored")
         << main << table << QList<QRect>{{0, 0, 1920, 1080}} << QRect(732, 117, 680, 300) << QSize()
         << QList<QRect>{{2000, 0, 800, 600}};
@@ -138,6 +154,79 @@ void tst_WindowPlacement::beside()
     QCOMPARE(got, place);
     // Whatever the case: wholly on one screen's free area.
     QVERIFY(std::any_of(areas.cbegin(), areas.cend(), [&](const QRect &a) { return a.contains(got); }));
+}
+
+// The two further windows opened one after the other, as the program
+// places them, on screens of common sizes and with frames as a window
+// manager draws them (a title bar) or as offscreen has them.
+void tst_WindowPlacement::openedInTurn_data()
+{
+    QTest::addColumn<QRect>("area");
+    QTest::addColumn<QMargins>("frame");
+    QTest::addColumn<bool>("devicesFirst");
+    QTest::addColumn<bool>("clearOfEachOther"); // where the screen has room for that
+
+    const QMargins titled(1, 24, 1, 5), thin(2, 2, 2, 2);
+    struct Screen {
+        const char *name;
+        QRect area;
+        bool roomForBoth;
+    };
+    const Screen screens[] = {
+        {"1366x768", {0, 0, 1366, 768}, false},
+        {"1366x768 panel", {0, 0, 1366, 740}, false},
+        {"1920x1080", {0, 0, 1920, 1080}, true},
+        {"1280x1024", {0, 0, 1280, 1024}, true},
+        {"1600x900", {0, 0, 1600, 900}, true},
+    };
+    for (const Screen &screen : screens) {
+        for (const bool devicesFirst : {false, true}) {
+            const char *order = devicesFirst ? "Urządzenia, Transakcje" : "Transakcje, Urządzenia";
+            // Opened in this order the laptop has room below the main window
+            // for Urządzenia.
+            const bool roomForBoth = screen.roomForBoth || !devicesFirst;
+            QTest::addRow("%s, titled, %s", screen.name, order) << screen.area << titled << devicesFirst << roomForBoth;
+            QTest::addRow("%s, thin, %s", screen.name, order) << screen.area << thin << devicesFirst
+                                                             << (roomForBoth || screen.area.height() >= 768);
+        }
+    }
+}
+
+void tst_WindowPlacement::openedInTurn()
+{
+    QFETCH(QRect, area);
+    QFETCH(QMargins, frame);
+    QFETCH(bool, devicesFirst);
+    QFETCH(bool, clearOfEachOther);
+
+    // Laid out sizes and the least the windows' layouts allow.
+    const QSize transactions(720, 560), transactionsLeast(403, 240), devices(560, 420), devicesLeast(242, 44);
+    const QList<QRect> areas{area};
+    const QSize mainSize = QSize(527, 380).grownBy(frame);
+    const QRect main(zel::placedOnScreen(QRect(QPoint(205, 117), mainSize), areas), mainSize);
+    QList<QRect> open;
+    for (int i = 0; i < 2; ++i) {
+        const bool isDevices = (i == 0) == devicesFirst;
+        const QRect r = zel::placedBeside(main, (isDevices ? devices : transactions).grownBy(frame), areas,
+                                          (isDevices ? devicesLeast : transactionsLeast).grownBy(frame), open);
+        const QString what = QDebug::toString(r);
+        QVERIFY2(area.contains(r), qPrintable(what));
+        QVERIFY2(!r.intersects(main), qPrintable(what));
+        // Beside the main window, edges level with it.
+        if (r.left() >= main.left() + main.width())
+            QCOMPARE(r.left(), main.left() + main.width());
+        if (r.top() >= main.top() + main.height() && r.left() < main.left() + main.width())
+            QCOMPARE(r.left(), main.left());
+        if (clearOfEachOther) {
+            for (const QRect &o : open)
+                QVERIFY2(!r.intersects(o), qPrintable(what + QStringLiteral(" over ") + QDebug::toString(o)));
+        } else {
+            // Over no more of the other than its lowest quarter.
+            for (const QRect &o : open)
+                QVERIFY2(covered(o, r) <= covered(o, o) / 4, qPrintable(what + QStringLiteral(" over ") + QDebug::toString(o)));
+        }
+        open << r;
+    }
 }
 
 void tst_WindowPlacement::transactionsWindowBesideMainWindow()
@@ -194,6 +283,57 @@ void tst_WindowPlacement::transactionsWindowBesideMainWindow()
     QCOMPARE(window->frameGeometry().topLeft(), QPoint(40, 30));
 }
 
+// The real windows opened in both orders, on the laptop's screen and on a
+// second one whose panel leaves the room below the main window too low for
+// Transakcje.
+void tst_WindowPlacement::realWindowsInTurn_data()
+{
+    QTest::addColumn<QRect>("screen");
+    QTest::addColumn<bool>("devicesFirst");
+    QTest::addColumn<bool>("clearOfEachOther");
+    const QRect laptop(QPoint(0, 0), Screen), panel(QPoint(Screen.width(), 0), PanelScreen);
+    QTest::newRow("laptop, Transakcje first") << laptop << false << true;
+    QTest::newRow("laptop, Urządzenia first") << laptop << true << true;
+    QTest::newRow("panel, Transakcje first") << panel << false << true;
+    QTest::newRow("panel, Urządzenia first") << panel << true << false;
+}
+
+void tst_WindowPlacement::realWindowsInTurn()
+{
+    QFETCH(QRect, screen);
+    QFETCH(bool, devicesFirst);
+    QFETCH(bool, clearOfEachOther);
+
+    PlacementDesk desk;
+    desk.form->move(screen.topLeft() + QPoint(205, 117));
+    QVERIFY(QTest::qWaitForWindowExposed(desk.form.get()));
+    QTRY_VERIFY(screen.contains(desk.form->frameGeometry()));
+    const QRect mainFrame = desk.form->frameGeometry();
+    QList<QWidget *> windows;
+    for (int i = 0; i < 2; ++i) {
+        const bool isDevices = (i == 0) == devicesFirst;
+        if (isDevices)
+            desk.menu()->showDevices();
+        else
+            desk.menu()->showTransactions();
+        QWidget *w = isDevices ? static_cast<QWidget *>(desk.menu()->devicesWindow())
+                               : static_cast<QWidget *>(desk.menu()->transactionsWindow());
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        const QRect frame = w->frameGeometry();
+        const QString what = QDebug::toString(frame);
+        QVERIFY2(screen.contains(frame), qPrintable(what));
+        QVERIFY2(!frame.intersects(mainFrame), qPrintable(what));
+        for (const QWidget *o : windows) {
+            if (clearOfEachOther)
+                QVERIFY2(!frame.intersects(o->frameGeometry()), qPrintable(what));
+            else
+                QVERIFY2(covered(frame, o->frameGeometry()) <= covered(o->frameGeometry(), o->frameGeometry()) / 4,
+                         qPrintable(what));
+        }
+        windows << w;
+    }
+}
+
 int main(int argc, char **argv)
 {
     // One screen of a laptop's size, before the application opens the platform.
@@ -201,9 +341,13 @@ int main(int argc, char **argv)
     if (!config.open())
         return 2;
     config.write(QStringLiteral(R"({"screens": [{"name": "laptop", "x": 0, "y": 0, "width": %1, "height": %2,
+                                    "logicalDpi": 96, "dpr": 1},
+                                   {"name": "panel", "x": %1, "y": 0, "width": %3, "height": %4,
                                     "logicalDpi": 96, "dpr": 1}]})")
                      .arg(Screen.width())
                      .arg(Screen.height())
+                     .arg(PanelScreen.width())
+                     .arg(PanelScreen.height())
                      .toUtf8());
     config.flush();
     qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.fileName().toLocal8Bit());
