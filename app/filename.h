@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 namespace zel {
@@ -20,5 +21,29 @@ QByteArray fileNameToBytes(QStringView name);
 
 // A byte carried by fileNameFromBytes, or -1 for any other character.
 int escapedByte(char16_t c);
+
+// The folder that holds path: "." for a bare name.
+QString parentFolder(const QString &path);
+
+// What stands at path; with followLinks a link is what it leads to (Missing
+// when that is not there, or a loop).
+enum class PathKind { Missing, File, Folder, Link, Device, Pipe, Socket };
+PathKind pathKind(const QString &path, bool followLinks = true);
+
+// Where the link at path leads, as written in it; empty for no link.
+QString linkTarget(const QString &path);
+
+// The names in folder, hidden ones too, "." and ".." left out, in no
+// particular order; ok (when given) is false when it cannot be listed.
+QStringList folderNames(const QString &folder, bool *ok = nullptr);
+
+// The path with every link resolved, for telling two names of one folder
+// apart; path itself when it cannot be resolved.
+QString canonicalPath(const QString &path);
+
+// Why the system would refuse path for its length, in words (a name longer
+// than the file system takes, a path longer than the system takes), or
+// empty.
+QString nameTooLongText(const QString &path);
 
 } // namespace zel

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "app/folderwrite.h"
+#include "app/filename.h"
 
 #include <QFile>
 
@@ -105,7 +106,7 @@ IoError FolderWriter::open(const QString &folder, bool create, bool *busy)
     if (folder.isEmpty())
         return {IoError::InvalidFilename};
     m_path = folder;
-    const QByteArray path = QFile::encodeName(folder);
+    const QByteArray path = fileNameToBytes(folder);
     if (create && ::mkdir(path.constData(), 0777) != 0 && errno != EEXIST)
         return IoError::fromErrno(errno, folder);
     struct stat st;
@@ -157,7 +158,7 @@ QList<QByteArray> FolderWriter::names() const
 
 IoError FolderWriter::stage(const QByteArray &name, QByteArrayView data)
 {
-    const QString path = m_path + QLatin1Char('/') + QFile::decodeName(name);
+    const QString path = m_path + QLatin1Char('/') + fileNameFromBytes(name);
     for (int attempt = 0;; ++attempt) {
         const QByteArray temporary = temporaryName(name);
         // O_EXCL creates a new file or fails: a link of that name is never followed.
@@ -191,7 +192,7 @@ IoError FolderWriter::commit(QByteArray *failedName)
     for (; done < m_staged.size(); ++done) {
         const Staged &s = m_staged[done];
         if (::renameat(int(m_folder), s.temporary.constData(), int(m_folder), s.name.constData()) != 0) {
-            error = IoError::fromErrno(errno, m_path + QLatin1Char('/') + QFile::decodeName(s.name));
+            error = IoError::fromErrno(errno, m_path + QLatin1Char('/') + fileNameFromBytes(s.name));
             if (failedName)
                 *failedName = s.name;
             break;
@@ -216,7 +217,7 @@ IoError FolderWriter::remove(const QByteArray &name)
     if (entry(name) != Entry::File)
         return {};
     if (::unlinkat(int(m_folder), name.constData(), 0) != 0)
-        return IoError::fromErrno(errno, m_path + QLatin1Char('/') + QFile::decodeName(name));
+        return IoError::fromErrno(errno, m_path + QLatin1Char('/') + fileNameFromBytes(name));
     return {};
 }
 

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "app/folderwrite.h"
+#include "app/filename.h"
 
 #include "app/devicenames.h"
 
@@ -27,7 +28,7 @@ std::wstring native(const QString &path)
 
 QString inFolder(const QString &folder, const QByteArray &name)
 {
-    return folder + QLatin1Char('/') + QFile::decodeName(name);
+    return folder + QLatin1Char('/') + fileNameFromBytes(name);
 }
 
 FolderWriter::Entry entryAt(const QString &path)
@@ -57,7 +58,7 @@ QList<QByteArray> listFolder(const QString &folder)
     do {
         const QString name = QString::fromWCharArray(found.cFileName);
         if (name != QLatin1String(".") && name != QLatin1String(".."))
-            out << QFile::encodeName(name);
+            out << fileNameToBytes(name);
     } while (::FindNextFileW(find, &found));
     ::FindClose(find);
     return out;

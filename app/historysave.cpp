@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "app/historysave.h"
+#include "app/filename.h"
 
 #include "app/folderwrite.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
 #include <QThread>
@@ -26,15 +25,13 @@ bool isHistoryFileName(const QByteArray &name)
 
 HistoryTarget examineHistoryTarget(const QString &folder)
 {
-    const QFileInfo info(folder);
-    if (!info.exists())
+    const PathKind kind = pathKind(folder);
+    if (kind == PathKind::Missing)
         return HistoryTarget::Missing;
-    if (!info.isDir())
+    if (kind != PathKind::Folder)
         return HistoryTarget::NotAFolder;
-    const QStringList names = QDir(folder).entryList({QStringLiteral("index.csv"), QStringLiteral("capture-*.bin")},
-                                                     QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
-    for (const QString &name : names)
-        if (name == QLatin1String(IndexName) || isHistoryFileName(QFile::encodeName(name)))
+    for (const QString &name : folderNames(folder))
+        if (name == QLatin1String(IndexName) || isHistoryFileName(fileNameToBytes(name)))
             return HistoryTarget::HoldsHistory;
     return HistoryTarget::Folder;
 }
@@ -47,10 +44,10 @@ HistorySaveResult saveHistory(const QString &folder, const std::vector<CaptureRe
     const auto fail = [&](Outcome outcome, IoError error = {}, const QByteArray &file = {}) {
         result.outcome = outcome;
         result.error = error;
-        result.file = QFile::decodeName(file);
+        result.file = fileNameFromBytes(file);
         return result;
     };
-    if (const QFileInfo info(folder); info.exists() && !info.isDir())
+    if (const PathKind kind = pathKind(folder); kind != PathKind::Missing && kind != PathKind::Folder)
         return fail(Outcome::NotAFolder, {IoError::FileAccessDenied});
 
     FolderWriter writer;
@@ -62,7 +59,7 @@ HistorySaveResult saveHistory(const QString &folder, const std::vector<CaptureRe
     std::vector<QByteArray> names;
     names.reserve(records.size());
     for (const CaptureRecord &r : records)
-        names.push_back(QFile::encodeName(historyFileName(r.number, width)));
+        names.push_back(fileNameToBytes(historyFileName(r.number, width)));
     // Whatever stands at a name the save would take and is no regular file
     // is refused before anything is written.
     for (const QByteArray &name : names)

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "app/stdstreams.h"
+#include "app/filename.h"
 
 #include <QFile>
 
@@ -49,7 +50,7 @@ void writeStandardError(const QString &text)
 QString notAFileText(const QString &path)
 {
     struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+    if (::stat(fileNameToBytes(path).constData(), &st) != 0)
         return QStringLiteral("it is no regular file");
     if (S_ISDIR(st.st_mode))
         return QStringLiteral("it is a folder");

@@ -2,11 +2,15 @@
 #include "settings/mapfiles.h"
 
 #include "analysis/lenstext.h"
+#include "app/filename.h"
 #include "settings/conversationread.h"
+#include "settings/devicebook.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QStringDecoder>
+
+#include <algorithm>
 
 namespace zel {
 
@@ -16,8 +20,13 @@ namespace {
 // folder is told apart from an override between folders.
 void readFolder(const QString &folder, RegisterMapSet &set, QStringList &warnings)
 {
-    QStringList names = QDir(folder).entryList({QStringLiteral("*.map")},
-                                               QDir::Files | QDir::System | QDir::Hidden, QDir::Name);
+    const QString base = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    QStringList names;
+    for (const QString &name : folderNames(folder)) {
+        if (name.endsWith(QLatin1String(".map"), Qt::CaseInsensitive) && pathKind(base + name) != PathKind::Folder)
+            names << name;
+    }
+    std::sort(names.begin(), names.end());
     if (names.size() > MaxMapFilesPerFolder) {
         warnings << DeviceTexts::tr("%1: more than %2 map files; only the first %2 by name are read.")
                         .arg(QDir::toNativeSeparators(folder), QString::number(MaxMapFilesPerFolder));
@@ -25,14 +34,12 @@ void readFolder(const QString &folder, RegisterMapSet &set, QStringList &warning
     }
     std::vector<QString> sources; // the file each map of the set came from
     for (const QString &name : names) {
-        const QString path = QDir::toNativeSeparators(QDir(folder).filePath(name));
+        const QString path = QDir::toNativeSeparators(base + name);
         QByteArray bytes;
         qint64 size = 0;
-        if (const IoError e = readConversation(QDir(folder).filePath(name), MaxMapFileSize + 1, bytes, &size)) {
-            // The I/O failure report's fixed words, in the window's language
-            // where it has them.
-            warnings << DeviceTexts::tr("%1: cannot read it: %2; its maps are not used.")
-                            .arg(path, DeviceTexts::tr(e.message().toUtf8().constData()));
+        const QString file = base + name;
+        if (const IoError e = readConversation(file, MaxMapFileSize + 1, bytes, &size)) {
+            warnings << DeviceTexts::tr("%1: cannot read it: %2; its maps are not used.").arg(path, fileReadProblem(file, e));
             continue;
         }
         if (size > MaxMapFileSize) {
@@ -75,15 +82,15 @@ LoadedMaps loadRegisterMaps(const QStringList &defaultFolders, const QStringList
     LoadedMaps out;
     QStringList seen; // a folder named twice (or both defaults one folder) is read once
     auto add = [&](const QString &folder, bool named) {
-        const QFileInfo info(folder);
-        if (!info.isDir()) {
+        const PathKind kind = pathKind(folder);
+        if (kind != PathKind::Folder) {
             if (named && out.error.isEmpty())
                 out.error = DeviceTexts::tr("cannot read the map folder %1: %2. Give a folder of *.map files with --maps.")
                                 .arg(QDir::toNativeSeparators(folder),
-                                     info.exists() ? DeviceTexts::tr("not a folder") : DeviceTexts::tr("no such folder"));
+                                     kind != PathKind::Missing ? DeviceTexts::tr("not a folder") : DeviceTexts::tr("no such folder"));
             return;
         }
-        const QString canonical = info.canonicalFilePath();
+        const QString canonical = canonicalPath(folder);
         if (seen.contains(canonical))
             return;
         seen << canonical;

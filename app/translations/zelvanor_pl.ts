@@ -64,10 +64,6 @@
         <translation>odczyt poza końcem pliku</translation>
     </message>
     <message>
-        <source>not a regular file</source>
-        <translation>to nie jest zwykły plik</translation>
-    </message>
-    <message>
         <source>larger than 1 MiB, which no address book is</source>
         <translation>większy niż 1 MiB: to nie może być książka adresów</translation>
     </message>
@@ -782,6 +778,26 @@
     <message>
         <source>no such folder</source>
         <translation>nie ma takiego folderu</translation>
+    </message>
+    <message>
+        <source>a device, not a file</source>
+        <translation>urządzenie, nie plik</translation>
+    </message>
+    <message>
+        <source>a named pipe, not a file</source>
+        <translation>potok nazwany, nie plik</translation>
+    </message>
+    <message>
+        <source>a socket, not a file</source>
+        <translation>gniazdo, nie plik</translation>
+    </message>
+    <message>
+        <source>a folder, not a file</source>
+        <translation>folder, nie plik</translation>
+    </message>
+    <message>
+        <source>a loop of symbolic links (a link that leads back to itself)</source>
+        <translation>pętla dowiązań symbolicznych (dowiązanie prowadzi z powrotem do siebie)</translation>
     </message>
 </context>
 </TS>

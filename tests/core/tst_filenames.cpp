@@ -2,8 +2,12 @@
 // File names that are not UTF-8, as Linux allows: every byte reaches the
 // tools through their arguments and comes back out where a name meets the
 // system, and a message shows the bytes it cannot print as \xNN.
+#include "analysis/capturehistory.h"
 #include "app/clitext.h"
 #include "app/filename.h"
+#include "app/historysave.h"
+#include "simboard.h"
+#include "testfiles.h"
 #include "tools/toolio.h"
 
 #include <QProcess>
@@ -11,6 +15,11 @@
 #include <QTest>
 
 #include <filesystem>
+#include <fstream>
+#include <thread>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace zel;
 
@@ -54,6 +63,13 @@ struct Folder {
     }
 };
 
+void writeAt(const QByteArray &path, const QByteArray &bytes)
+{
+    std::ofstream out(path.toStdString(), std::ios::binary);
+    out.write(bytes.constData(), bytes.size());
+    QVERIFY(out.good());
+}
+
 } // namespace
 
 class tst_FileNames : public QObject {
@@ -63,6 +79,11 @@ private Q_SLOTS:
     void bytesKept();
     void arguments();
     void decodeReadsTheName();
+    void everyFileOption();
+    void historyFolder();
+    void readProblems_data();
+    void readProblems();
+    void addressBookFromAPipe();
 };
 
 void tst_FileNames::bytesKept_data()
@@ -123,6 +144,115 @@ void tst_FileNames::decodeReadsTheName()
     r = shell(f.dir.path(), '"' + tool + "\" \"$D/$N-gone.bin\"");
     QCOMPARE(r.exitCode, 2);
     QCOMPARE(r.err, "zelvanor-decode: cannot read " + f.bytes + "/\\xFF\\xFE-gone.bin: file not found.\n");
+}
+
+// The address book, the map folder and the capture's file keep their bytes:
+// each is found, and what is written takes exactly the name given.
+void tst_FileNames::everyFileOption()
+{
+    Folder f;
+    const QByteArray n = "\xff\xfe";
+    std::filesystem::create_directory((f.bytes + '/' + n + "-maps").toStdString());
+    std::filesystem::copy_file(ZELVANOR_SOURCE_DIR "/tests/data/formats/bus-mix.bin", (f.bytes + '/' + n + ".bin").toStdString());
+    writeAt(f.bytes + '/' + n + "-maps/chip.map",
+                    "kind testchip\ndescription a chip of the test\npointer 1\n\n[0x00 level 8 r]\n");
+    writeAt(f.bytes + '/' + n + "-Devices.ini", "0x50 testchip Czujnik\n");
+    const Run decode = shell(f.dir.path(), "\"" ZELVANOR_DECODE "\" --format devices --devices \"$D/$N-Devices.ini\" "
+                                           "--maps \"$D/$N-maps\" \"$D/$N.bin\"");
+    QCOMPARE(decode.err, QByteArray());
+    QVERIFY2(decode.out.startsWith("0x50 testchip Czujnik\n"), decode.out.constData());
+    QVERIFY2(decode.out.contains("0x00 level = 0x12"), decode.out.constData());
+
+    SimBoard board;
+    QVERIFY2(board.start(f.dir.filePath(QStringLiteral("ports/COM1"))), qPrintable(board.errorString()));
+    const Run capture = shell(f.dir.path(), "\"" ZELVANOR_CAPTURE "\" --port " + board.terminalPath().toUtf8()
+                                                + " --output \"$D/$N-take.bin\"");
+    QCOMPARE(capture.err, QByteArray());
+    QCOMPARE(capture.exitCode, 0);
+    QVERIFY(std::filesystem::is_regular_file((f.bytes + '/' + n + "-take.bin").toStdString()));
+    QVERIFY(!std::filesystem::exists((f.bytes + "/\xef\xbf\xbd\xef\xbf\xbd-take.bin").toStdString()));
+}
+
+void tst_FileNames::historyFolder()
+{
+    Folder f;
+    const QString folder = fileNameFromBytes(f.bytes + "/run-\xff");
+    const QByteArray bytes(1026, 0);
+    std::vector<CaptureRecord> records{
+        makeCaptureRecord(1, 0, std::span<const uint8_t>(reinterpret_cast<const uint8_t *>(bytes.data()), 1026))};
+    QCOMPARE(examineHistoryTarget(folder), HistoryTarget::Missing);
+    QCOMPARE(saveHistory(folder, records).outcome, HistorySaveResult::Outcome::Saved);
+    QVERIFY(std::filesystem::is_regular_file((f.bytes + "/run-\xff/index.csv").toStdString()));
+    QVERIFY(std::filesystem::is_regular_file((f.bytes + "/run-\xff/capture-00001.bin").toStdString()));
+    QCOMPARE(examineHistoryTarget(folder), HistoryTarget::HoldsHistory);
+}
+
+// What stands at a name, said in words rather than an error number.
+void tst_FileNames::readProblems_data()
+{
+    QTest::addColumn<QByteArray>("script"); // $T: decode, $C: capture; in $D
+    QTest::addColumn<QByteArray>("message"); // %D: the folder
+
+    const QByteArray longName(300, 'a');
+    QTest::newRow("decode, a name too long")
+        << "\"$T\" " + longName << "zelvanor-decode: cannot read " + longName
+               + ": the name is too long: a file or folder name takes at most 255 bytes here, and aaaaaaaaaaaaaaaaaaaa... "
+                 "has 300.\n";
+    QTest::newRow("capture, a name too long")
+        << "\"$C\" --port /dev/null --output " + longName
+        << "zelvanor-capture: cannot save the capture to " + longName
+               + ": the name is too long: a file or folder name takes at most 255 bytes here, and aaaaaaaaaaaaaaaaaaaa... "
+                 "has 300; choose a shorter name with --output.\nNothing was sent to the board.\n";
+    QTest::newRow("a map that is a link loop")
+        << QByteArray("mkdir m; ln -s loop.map m/loop.map; \"$T\" --format transactions --maps m in.bin")
+        << QByteArray("zelvanor-decode: m/loop.map: cannot read it: a loop of symbolic links (a link that leads back to "
+                      "itself); its maps are not used.\n");
+    QTest::newRow("a map that is a link to a device")
+        << QByteArray("mkdir m; ln -s /dev/null m/null.map; \"$T\" --format transactions --maps m in.bin")
+        << QByteArray("zelvanor-decode: m/null.map: cannot read it: a device, not a file; its maps are not used.\n");
+    QTest::newRow("an address book that is a device")
+        << QByteArray("\"$T\" --format transactions --devices /dev/null in.bin")
+        << QByteArray("zelvanor-decode: cannot read the address book /dev/null: a device, not a file. "
+                      "Give a readable file with --devices.\n");
+}
+
+void tst_FileNames::readProblems()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(QByteArray, message);
+    QTemporaryDir dir;
+    std::filesystem::copy_file(ZELVANOR_SOURCE_DIR "/tests/data/formats/bus-mix.bin",
+                               fileNameToBytes(dir.filePath(QStringLiteral("in.bin"))).toStdString());
+    const Run r = shell(dir.path(), "cd \"$D\"; T=\"" ZELVANOR_DECODE "\"; C=\"" ZELVANOR_CAPTURE "\"; " + script);
+    QCOMPARE(r.err, message);
+}
+
+// A small text file may come from a pipe, as a dump may: named or not, with
+// a writer that comes later or none at all.
+void tst_FileNames::addressBookFromAPipe()
+{
+    QTemporaryDir dir;
+    const QByteArray book = "0x50 24c02 Pamięć\n";
+    Run r = shell(dir.path(), "cd \"$D\"; printf '0x50 24c02 Pami\\304\\231\\304\\207\\n' | \"" ZELVANOR_DECODE
+                              "\" --format devices --devices /dev/stdin \"" ZELVANOR_SOURCE_DIR "/tests/data/formats/bus-mix.bin\"");
+    QCOMPARE(r.err, QByteArray());
+    QVERIFY2(r.out.contains("Pamięć"), r.out.constData());
+
+    const QString fifo = dir.filePath(QStringLiteral("book"));
+    QVERIFY(test::makeFifo(fifo));
+    std::thread writer([&] {
+        const int fd = ::open(fileNameToBytes(fifo).constData(), O_WRONLY);
+        if (fd >= 0) {
+            QTest::qSleep(200);
+            [[maybe_unused]] const ssize_t n = ::write(fd, book.constData(), size_t(book.size()));
+            ::close(fd);
+        }
+    });
+    r = shell(dir.path(), "\"" ZELVANOR_DECODE "\" --format devices --devices \"$D/book\" \"" ZELVANOR_SOURCE_DIR
+                          "/tests/data/formats/bus-mix.bin\"");
+    writer.join();
+    QCOMPARE(r.err, QByteArray());
+    QVERIFY2(r.out.contains("Pamięć"), r.out.constData());
 }
 
 QTEST_GUILESS_MAIN(tst_FileNames)
