@@ -10,6 +10,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace zel {
 
@@ -187,8 +188,24 @@ IoError FolderWriter::commit(QByteArray *failedName)
     // before any name points at it.
     if (::syncfs(int(m_folder)) != 0)
         return IoError::fromErrno(errno, m_path);
-    size_t done = 0;
     IoError error;
+    const std::vector<QByteArray> removals = std::exchange(m_removals, {});
+    for (const QByteArray &name : removals) {
+        if (entry(name) != Entry::File)
+            continue;
+        if (::unlinkat(int(m_folder), name.constData(), 0) != 0 && errno != ENOENT) {
+            error = IoError::fromErrno(errno, m_path + QLatin1Char('/') + fileNameFromBytes(name));
+            if (failedName)
+                *failedName = name;
+            discard();
+            return error;
+        }
+        stepDone(name);
+    }
+    // The removals reach the disk before any new name does.
+    if (!removals.empty())
+        ::fsync(int(m_folder));
+    size_t done = 0;
     for (; done < m_staged.size(); ++done) {
         const Staged &s = m_staged[done];
         if (::renameat(int(m_folder), s.temporary.constData(), int(m_folder), s.name.constData()) != 0) {
@@ -197,6 +214,7 @@ IoError FolderWriter::commit(QByteArray *failedName)
                 *failedName = s.name;
             break;
         }
+        stepDone(s.name);
     }
     m_staged.erase(m_staged.begin(), m_staged.begin() + qsizetype(done));
     discard();
@@ -210,6 +228,7 @@ void FolderWriter::discard()
     for (const Staged &s : m_staged)
         ::unlinkat(int(m_folder), s.temporary.constData(), 0);
     m_staged.clear();
+    m_removals.clear();
 }
 
 IoError FolderWriter::remove(const QByteArray &name)

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <windows.h>
 
 namespace zel {
@@ -162,8 +163,24 @@ IoError FolderWriter::stage(const QByteArray &name, QByteArrayView data)
 
 IoError FolderWriter::commit(QByteArray *failedName)
 {
-    size_t done = 0;
     IoError error;
+    const std::vector<QByteArray> removals = std::exchange(m_removals, {});
+    for (const QByteArray &name : removals) {
+        if (entry(name) != Entry::File)
+            continue;
+        if (!::DeleteFileW(native(inFolder(m_path, name)).c_str())) {
+            const DWORD err = ::GetLastError();
+            if (err == ERROR_FILE_NOT_FOUND)
+                continue;
+            error = IoError::fromWindowsError(err, inFolder(m_path, name));
+            if (failedName)
+                *failedName = name;
+            discard();
+            return error;
+        }
+        stepDone(name);
+    }
+    size_t done = 0;
     for (; done < m_staged.size(); ++done) {
         const Staged &s = m_staged[done];
         const QString target = inFolder(m_path, s.name);
@@ -176,6 +193,7 @@ IoError FolderWriter::commit(QByteArray *failedName)
                 *failedName = s.name;
             break;
         }
+        stepDone(s.name);
     }
     m_staged.erase(m_staged.begin(), m_staged.begin() + qsizetype(done));
     discard();
@@ -187,6 +205,7 @@ void FolderWriter::discard()
     for (const Staged &s : m_staged)
         ::DeleteFileW(native(inFolder(m_path, s.temporary)).c_str());
     m_staged.clear();
+    m_removals.clear();
 }
 
 IoError FolderWriter::remove(const QByteArray &name)

@@ -75,22 +75,23 @@ HistorySaveResult saveHistory(const QString &folder, const std::vector<CaptureRe
         if (goOn && !goOn(k + 1))
             return fail(Outcome::Cancelled);
     }
+    // The index last, so that it never names a file not yet there.
+    if (const IoError error = writer.stage(IndexName, historyIndex(records, width)))
+        return fail(Outcome::Failed, error, IndexName);
+
+    // An earlier history goes before the first new name lands, its index
+    // first: a folder that holds index.csv holds that index's history and
+    // nothing else, and one without is a save that did not finish, never a
+    // mix of two histories that reads as whole.
+    writer.removeOnCommit(IndexName);
+    const QSet<QByteArray> taken(names.begin(), names.end());
+    for (const QByteArray &name : writer.names())
+        if (isHistoryFileName(name) && !taken.contains(name))
+            writer.removeOnCommit(name);
     QByteArray failed;
     if (const IoError error = writer.commit(&failed))
         return fail(Outcome::Failed, error, failed);
     result.written = records.size();
-
-    // The index last, so that it never names a file not yet there.
-    if (const IoError error = writer.stage(IndexName, historyIndex(records, width)))
-        return fail(Outcome::Failed, error, IndexName);
-    if (const IoError error = writer.commit(&failed))
-        return fail(Outcome::Failed, error, failed);
-
-    // What an earlier, longer history left would read as part of this one.
-    const QSet<QByteArray> taken(names.begin(), names.end());
-    for (const QByteArray &name : writer.names())
-        if (isHistoryFileName(name) && !taken.contains(name))
-            writer.remove(name);
     return result;
 }
 
