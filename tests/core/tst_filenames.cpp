@@ -166,9 +166,11 @@ void tst_FileNames::everyFileOption()
     SimBoard board;
     QVERIFY2(board.start(f.dir.filePath(QStringLiteral("ports/COM1"))), qPrintable(board.errorString()));
     const Run capture = shell(f.dir.path(), "\"" ZELVANOR_CAPTURE "\" --port " + board.terminalPath().toUtf8()
-                                                + " --output \"$D/$N-take.bin\"");
+                                                + " --format transactions --devices \"$D/$N-Devices.ini\" "
+                                                  "--maps \"$D/$N-maps\" --output \"$D/$N-take.bin\"");
     QCOMPARE(capture.err, QByteArray());
     QCOMPARE(capture.exitCode, 0);
+    QVERIFY(!capture.out.isEmpty());
     QVERIFY(std::filesystem::is_regular_file((f.bytes + '/' + n + "-take.bin").toStdString()));
     QVERIFY(!std::filesystem::exists((f.bytes + "/\xef\xbf\xbd\xef\xbf\xbd-take.bin").toStdString()));
 }
