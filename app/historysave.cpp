@@ -30,10 +30,13 @@ HistoryTarget examineHistoryTarget(const QString &folder)
         return HistoryTarget::Missing;
     if (kind != PathKind::Folder)
         return HistoryTarget::NotAFolder;
-    for (const QString &name : folderNames(folder))
-        if (name == QLatin1String(IndexName) || isHistoryFileName(fileNameToBytes(name)))
+    bool captures = false;
+    for (const QString &name : folderNames(folder)) {
+        if (name == QLatin1String(IndexName))
             return HistoryTarget::HoldsHistory;
-    return HistoryTarget::Folder;
+        captures = captures || isHistoryFileName(fileNameToBytes(name));
+    }
+    return captures ? HistoryTarget::Unfinished : HistoryTarget::Folder;
 }
 
 HistorySaveResult saveHistory(const QString &folder, const std::vector<CaptureRecord> &records,

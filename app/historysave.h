@@ -30,8 +30,9 @@ struct HistorySaveResult {
     size_t written = 0; // captures
 };
 
-// What a folder chosen for a history holds now.
-enum class HistoryTarget { Missing, Folder, HoldsHistory, NotAFolder };
+// What a folder chosen for a history holds now. Unfinished: captures
+// without index.csv, what a save that did not finish leaves.
+enum class HistoryTarget { Missing, Folder, HoldsHistory, Unfinished, NotAFolder };
 HistoryTarget examineHistoryTarget(const QString &folder);
 
 // Writes the records into folder (made when missing, its parent must exist)

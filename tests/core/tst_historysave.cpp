@@ -147,6 +147,8 @@ void tst_HistorySave::killedWhileReplacing()
     QVERIFY(child.waitForFinished(60000));
     QCOMPARE(child.exitStatus(), QProcess::CrashExit);
     QCOMPARE(readerView(folder, a, b), seen);
+    QCOMPARE(examineHistoryTarget(folder),
+             seen == QLatin1String("unfinished") ? HistoryTarget::Unfinished : HistoryTarget::HoldsHistory);
 
     // Saved again, the folder holds that history alone: the killed save's
     // temporary files and the earlier history's captures are gone.
