@@ -41,6 +41,11 @@ QStringList folderNames(const QString &folder, bool *ok = nullptr);
 // apart; path itself when it cannot be resolved.
 QString canonicalPath(const QString &path);
 
+// The running program's file, whose folder holds Config.ini, Devices.ini
+// and the maps: QCoreApplication::applicationFilePath() decodes it as Qt
+// decodes every name.
+QString executablePath();
+
 // Why the system would refuse path for its length, in words (a name longer
 // than the file system takes, a path longer than the system takes), or
 // empty.

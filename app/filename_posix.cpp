@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "app/filename.h"
 
+#include <QCoreApplication>
+
 #include <climits>
 #include <cstdlib>
 #include <dirent.h>
@@ -72,6 +74,12 @@ QString canonicalPath(const QString &path)
     const QString out = fileNameFromBytes(QByteArrayView(resolved));
     std::free(resolved);
     return out;
+}
+
+QString executablePath()
+{
+    const QString self = linkTarget(QStringLiteral("/proc/self/exe"));
+    return self.startsWith(QLatin1Char('/')) ? self : QCoreApplication::applicationFilePath();
 }
 
 QString nameTooLongText(const QString &path)

@@ -3,6 +3,7 @@
 
 #include "app/devicenames.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -48,6 +49,11 @@ QString canonicalPath(const QString &path)
 {
     const QString out = QFileInfo(path).canonicalFilePath();
     return out.isEmpty() ? path : out;
+}
+
+QString executablePath()
+{
+    return QCoreApplication::applicationFilePath();
 }
 
 QString nameTooLongText(const QString &path)

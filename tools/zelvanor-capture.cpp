@@ -602,8 +602,8 @@ int main(int argc, char *argv[])
     if (!parser.positionalArguments().isEmpty())
         return usageError(QStringLiteral("unexpected argument '%1'.").arg(parser.positionalArguments().constFirst()));
 
-    const QString directory = QCoreApplication::applicationDirPath();
-    const QString configPath = configPathFor(QCoreApplication::applicationFilePath());
+    const QString directory = parentFolder(executablePath());
+    const QString configPath = configPathFor(executablePath());
     PortLink link(directory);
 
     if (parser.isSet(listOption)) {
@@ -656,7 +656,7 @@ int main(int argc, char *argv[])
         }
     }
     {
-        LoadedMaps maps = loadRegisterMaps(defaultMapFolders(QCoreApplication::applicationFilePath()),
+        LoadedMaps maps = loadRegisterMaps(defaultMapFolders(executablePath()),
                                            parser.values(mapsOption));
         for (const QString &warning : maps.warnings)
             complain(warning);
@@ -666,7 +666,7 @@ int main(int argc, char *argv[])
     }
     {
         LoadedBook loaded = loadAddressBook(parser.value(devicesOption), parser.isSet(devicesOption),
-                                            devicesPathFor(QCoreApplication::applicationFilePath()), &settings.maps);
+                                            devicesPathFor(executablePath()), &settings.maps);
         for (const QString &warning : loaded.warnings)
             complain(warning);
         if (!loaded.error.isEmpty())

@@ -80,6 +80,7 @@ private Q_SLOTS:
     void arguments();
     void decodeReadsTheName();
     void everyFileOption();
+    void besideTheProgram();
     void historyFolder();
     void readProblems_data();
     void readProblems();
@@ -173,6 +174,22 @@ void tst_FileNames::everyFileOption()
     QVERIFY(!capture.out.isEmpty());
     QVERIFY(std::filesystem::is_regular_file((f.bytes + '/' + n + "-take.bin").toStdString()));
     QVERIFY(!std::filesystem::exists((f.bytes + "/\xef\xbf\xbd\xef\xbf\xbd-take.bin").toStdString()));
+}
+
+// A program in a folder named by bytes finds the address book and the maps
+// beside itself.
+void tst_FileNames::besideTheProgram()
+{
+    Folder f;
+    const QByteArray home = f.bytes + "/\xff\xfe";
+    std::filesystem::create_directories((home + "/devices").toStdString());
+    std::filesystem::copy_file(ZELVANOR_DECODE, (home + "/zelvanor-decode").toStdString());
+    writeAt(home + "/devices/chip.map", "kind testchip\ndescription a chip of the test\npointer 1\n\n[0x00 level 8 r]\n");
+    writeAt(home + "/Devices.ini", "0x50 testchip Czujnik\n");
+    const Run r = shell(f.dir.path(), "\"$D/$N/zelvanor-decode\" --format devices \"" ZELVANOR_SOURCE_DIR
+                                      "/tests/data/formats/bus-mix.bin\"");
+    QCOMPARE(r.err, QByteArray());
+    QVERIFY2(r.out.startsWith("0x50 testchip Czujnik\n"), r.out.constData());
 }
 
 void tst_FileNames::historyFolder()
