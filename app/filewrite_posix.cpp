@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "app/filewrite.h"
+
 #include "app/filename.h"
 
 #include <QFile>

@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/folderwrite.h"
-#include "app/filename.h"
 
-#include <QFile>
+#include "app/filename.h"
 
 #include <cerrno>
 #include <dirent.h>

@@ -1,12 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "app/folderwrite.h"
-#include "app/filename.h"
 
 #include "app/devicenames.h"
+#include "app/filename.h"
 
 #include <QDir>
-#include <QFile>
-
 #include <algorithm>
 #include <string>
 #include <utility>

@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "app/historysave.h"
-#include "app/filename.h"
 
+#include "app/filename.h"
 #include "app/folderwrite.h"
 
-#include <QFile>
 #include <QRegularExpression>
 #include <QSet>
 #include <QThread>

@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/stdstreams.h"
-#include "app/filename.h"
 
-#include <QFile>
+#include "app/filename.h"
 
 #include <cerrno>
 #include <csignal>
