@@ -214,6 +214,15 @@ bool CaptureWatch::saveHistoryTo(const QString &folder)
             != QMessageBox::Yes)
             return false;
         break;
+    case HistoryTarget::Unfinished:
+        if (QMessageBox::question(parent, m_form.ApplicationTitle,
+                                  tr("Folder %1 zawiera niedokończony zapis historii (pobrania bez index.csv). "
+                                     "Zastąpić go?")
+                                      .arg(folder),
+                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+            != QMessageBox::Yes)
+            return false;
+        break;
     case HistoryTarget::Missing:
     case HistoryTarget::Folder:
         break;

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "app/clitext.h"
 
-#include <QFileInfo>
+#include "app/filename.h"
+
+#include <QDir>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -18,7 +20,9 @@ QString terminalSafe(QStringView text)
     for (const QChar c : text) {
         const char16_t u = c.unicode();
         const bool control = (u < 0x20 && u != u'\n' && u != u'\t') || (u >= 0x7F && u <= 0x9F);
-        if (control)
+        if (const int byte = escapedByte(u); byte >= 0)
+            out += QStringLiteral("\\x") + QStringLiteral("%1").arg(byte, 2, 16, QLatin1Char('0')).toUpper();
+        else if (control)
             out += QStringLiteral("\\x") + QStringLiteral("%1").arg(uint(u), 2, 16, QLatin1Char('0')).toUpper();
         else
             out += c;
@@ -27,6 +31,12 @@ QString terminalSafe(QStringView text)
 }
 
 namespace {
+
+// folder as a full path, by its text alone: no name is looked up.
+QString absoluteFolder(const QString &folder)
+{
+    return QDir::cleanPath(QDir::isAbsolutePath(folder) ? folder : QDir::currentPath() + QLatin1Char('/') + folder);
+}
 
 // Edits (insert, delete, change, swap two neighbours) from a to b.
 int editDistance(QStringView a, QStringView b)
@@ -52,15 +62,17 @@ int editDistance(QStringView a, QStringView b)
 QString brokenLinkText(const QString &path)
 {
     QSet<QString> seen;
-    QFileInfo at(path);
-    while (at.isSymLink()) {
-        const QString next = at.symLinkTarget();
+    QString at = path;
+    while (pathKind(at, false) == PathKind::Link) {
+        QString next = linkTarget(at);
+        if (!next.startsWith(QLatin1Char('/')))
+            next = parentFolder(at) + QLatin1Char('/') + next;
         if (seen.contains(next) || seen.size() > 40)
             return QStringLiteral("it is a loop of symbolic links (a link that leads back to itself)");
         seen.insert(next);
-        at = QFileInfo(next);
+        at = next;
     }
-    return QStringLiteral("it is a symbolic link to %1, which does not exist").arg(at.filePath());
+    return QStringLiteral("it is a symbolic link to %1, which does not exist").arg(at);
 }
 
 } // namespace
@@ -103,19 +115,32 @@ QString unknownOptionText(const QString &name, const QList<QCommandLineOption> &
 
 QString fileProblemText(const QString &path, const IoError &error)
 {
-    const QFileInfo info(path);
-    if (info.isSymLink() && !info.exists())
+    if (const QString tooLong = nameTooLongText(path); !tooLong.isEmpty())
+        return tooLong;
+    if (error.isLinkLoop())
+        return QStringLiteral("it is a loop of symbolic links (a link that leads back to itself)");
+    const PathKind kind = pathKind(path);
+    if (kind == PathKind::Missing && pathKind(path, false) == PathKind::Link)
         return brokenLinkText(path);
-    if (info.isDir())
+    switch (kind) {
+    case PathKind::Folder:
         return QStringLiteral("it is a folder");
-    if (info.exists() && !info.isFile())
-        return QStringLiteral("it is not a regular file (a device, a named pipe or a socket)");
-    if (!info.exists()) {
-        const QString folder = info.absolutePath();
-        if (!QFileInfo(folder).isDir())
-            return QStringLiteral("the folder %1 does not exist").arg(folder);
+    case PathKind::Device:
+        return QStringLiteral("it is a device (a terminal, a serial port or another device), not a file");
+    case PathKind::Pipe:
+        return QStringLiteral("it is a named pipe, not a file");
+    case PathKind::Socket:
+        return QStringLiteral("it is a socket, not a file");
+    case PathKind::Missing: {
+        const QString folder = parentFolder(path);
+        if (pathKind(folder) != PathKind::Folder)
+            return QStringLiteral("the folder %1 does not exist").arg(absoluteFolder(folder));
         if (!error || error.code == IoError::FileNotFound || error.code == IoError::InvalidFilename)
             return QStringLiteral("file not found");
+        break;
+    }
+    default:
+        break;
     }
     switch (error.code) {
     case IoError::None:
@@ -143,8 +168,7 @@ QString fileProblemText(const QString &path, const IoError &error)
 
 QString unreadableFileText(const QString &path)
 {
-    const QFileInfo info(path);
-    if (info.isDir() || !info.exists())
+    if (const PathKind kind = pathKind(path); kind == PathKind::Folder || kind == PathKind::Missing)
         return fileProblemText(path, IoError{IoError::FileNotFound});
     return QString();
 }

@@ -5,11 +5,14 @@
 
 #include <QCompleter>
 #include <QCoreApplication>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QEvent>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace zel {
 
@@ -18,11 +21,30 @@ namespace {
 // Qt's widget dialog reads quotes in the name field as a list of several
 // names and keeps the first, so that a"b.bin would silently become b.bin.
 // A name with a quote in it is taken here exactly as typed.
+//
+// A folder to save into may be one that does not exist yet (the save makes
+// it): Qt's dialog would disable its button for such a name and refuse it
+// with "Directory not found".
 class WidgetFileDialog : public QFileDialog {
 public:
     using QFileDialog::QFileDialog;
 
-    // The typed path when the dialog was accepted with a quoted name.
+    // Once the widgets exist (the options chose them).
+    void followNewFolders()
+    {
+        if (m_choose || fileMode() != Directory)
+            return;
+        if (auto *edit = findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+            connect(edit, &QLineEdit::textChanged, this, &WidgetFileDialog::allowNewFolder);
+        if (auto *buttons = findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"))) {
+            m_choose = buttons->button(QDialogButtonBox::Open);
+            if (m_choose)
+                m_choose->installEventFilter(this);
+        }
+    }
+
+    // The typed path when the dialog was accepted with a quoted name or a
+    // new folder.
     QString exactName() const { return m_exactName; }
 
     void accept() override
@@ -30,6 +52,11 @@ public:
         m_exactName.clear();
         auto *edit = findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
         const QString typed = edit ? edit->text() : QString();
+        if (const QString folder = newFolder(); !folder.isEmpty()) {
+            m_exactName = folder;
+            QDialog::accept();
+            return;
+        }
         if (!typed.contains(QLatin1Char('"'))) {
             QFileDialog::accept();
             return;
@@ -62,8 +89,43 @@ public:
         QDialog::accept();
     }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // Qt sets the button again whenever its listing changes.
+        if (watched == m_choose && event->type() == QEvent::EnabledChange && !m_choose->isEnabled()
+            && !newFolder().isEmpty())
+            QMetaObject::invokeMethod(this, &WidgetFileDialog::allowNewFolder, Qt::QueuedConnection);
+        return QFileDialog::eventFilter(watched, event);
+    }
+
 private:
+    // The folder the name field names when it is one that does not exist
+    // yet in a folder that does, in folder mode; else empty.
+    QString newFolder() const
+    {
+        if (fileMode() != Directory)
+            return QString();
+        const auto *edit = findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QString typed = edit ? edit->text() : QString();
+        if (typed.isEmpty())
+            return QString();
+        if (typed.startsWith(QLatin1String("~/")))
+            typed = QDir::homePath() + typed.mid(1);
+        const QFileInfo info(directory(), QDir::cleanPath(typed));
+        if (info.exists() || info.isSymLink() || !QFileInfo(info.absolutePath()).isDir())
+            return QString();
+        return info.absoluteFilePath();
+    }
+
+    void allowNewFolder()
+    {
+        if (m_choose && !newFolder().isEmpty())
+            m_choose->setEnabled(true);
+    }
+
     QString m_exactName;
+    QPointer<QPushButton> m_choose;
 };
 
 // Platforms without a desktop behind them, where only the widget dialog
@@ -110,6 +172,7 @@ QString FileNameDialog::ask()
         if (!desktopDialogPossible())
             options |= QFileDialog::DontUseNativeDialog;
         m_dialog->setOptions(options);
+        static_cast<WidgetFileDialog *>(m_dialog.data())->followNewFolders();
     }
     if (!m_lastName.isEmpty())
         m_dialog->selectFile(m_lastName);

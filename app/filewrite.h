@@ -53,7 +53,11 @@ public:
     InputFile(const InputFile &) = delete;
     InputFile &operator=(const InputFile &) = delete;
 
-    // On success size, when given, holds the file's length.
+    // A pipe, named or not, is read as well (as a dump is), for a small text
+    // file that the user hands a command-line tool; opening still never
+    // waits, and a pipe without a writer reads as empty. Before open().
+    void acceptPipes() { m_pipes = true; }
+    // On success size, when given, holds the file's length (0 for a pipe).
     IoError open(const QString &path, qint64 *size = nullptr);
     // Up to max bytes into buffer: the count, 0 at the end of the file, or
     // -1 on a failure, which error() then tells.
@@ -66,6 +70,7 @@ private:
     qintptr m_handle = -1; // the system's descriptor or handle; -1: none
     QString m_path;
     IoError m_error;
+    bool m_pipes = false;
 };
 
 // Makes the folder path where none exists; an existing folder is fine, and

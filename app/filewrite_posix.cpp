@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "app/filewrite.h"
 
+#include "app/filename.h"
+
 #include <QFile>
 #include <QScopeGuard>
 
@@ -38,7 +40,7 @@ QByteArray fileNameOf(const QByteArray &path)
 
 IoError lastError(const QByteArray &path)
 {
-    return IoError::fromErrno(errno, QFile::decodeName(path));
+    return IoError::fromErrno(errno, fileNameFromBytes(path));
 }
 
 void closeQuietly(int fd)
@@ -110,7 +112,7 @@ IoError examineTarget(const QString &path, QByteArray &target, struct stat &st, 
     refusal = SaveRefusal::None;
     if (path.isEmpty())
         return {IoError::InvalidFilename};
-    if (const IoError error = resolveTarget(QFile::encodeName(path), target, st, exists, refusal))
+    if (const IoError error = resolveTarget(fileNameToBytes(path), target, st, exists, refusal))
         return error;
     const QByteArray name = fileNameOf(target);
     if (name.isEmpty() || name == "." || name == "..")
@@ -416,10 +418,14 @@ IoError InputFile::open(const QString &path, qint64 *size)
     struct stat seen;
     bool exists = false;
     SaveRefusal refusal = SaveRefusal::None;
-    if (const IoError error = resolveTarget(QFile::encodeName(path), target, seen, exists, refusal);
-        refusal != SaveRefusal::None)
+    const QByteArray name = fileNameToBytes(path);
+    if (const IoError error = resolveTarget(name, target, seen, exists, refusal); refusal != SaveRefusal::None)
         return error;
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    // A device is never opened at all: opening one can already act (a
+    // terminal, a tape) or fail in its own words.
+    if (exists && !S_ISREG(seen.st_mode) && !(m_pipes && S_ISFIFO(seen.st_mode)))
+        return {IoError::FileAccessDenied};
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
         return IoError::fromErrno(errno, path);
     struct stat st;
@@ -428,13 +434,18 @@ IoError InputFile::open(const QString &path, qint64 *size)
         ::close(fd);
         return error;
     }
-    if (!S_ISREG(st.st_mode)) {
+    const bool pipe = m_pipes && S_ISFIFO(st.st_mode);
+    if (!S_ISREG(st.st_mode) && !pipe) {
         ::close(fd);
         return {IoError::FileAccessDenied};
     }
+    // The open did not wait for a writer; the reads may, as reading a dump
+    // from a pipe does.
+    if (pipe)
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     m_handle = fd;
     if (size)
-        *size = st.st_size;
+        *size = pipe ? 0 : st.st_size;
     return {};
 }
 
@@ -463,7 +474,7 @@ IoError InputFile::close()
 
 IoError makeFolder(const QString &path)
 {
-    const QByteArray name = QFile::encodeName(path);
+    const QByteArray name = fileNameToBytes(path);
     if (::mkdir(name.constData(), 0777) != 0) {
         const int err = errno;
         struct stat st{};

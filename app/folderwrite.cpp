@@ -10,7 +10,25 @@ namespace {
 // so that either kind of save recognises the other's leftovers.
 constexpr char tempTail[] = ".zelvanor-tmp";
 constexpr int tempRandomChars = 6;
+
+FolderWriter::StepHook stepHook = nullptr;
 } // namespace
+
+void FolderWriter::setStepHook(StepHook hook)
+{
+    stepHook = hook;
+}
+
+void FolderWriter::stepDone(const QByteArray &name)
+{
+    if (stepHook)
+        stepHook(name);
+}
+
+void FolderWriter::removeOnCommit(const QByteArray &name)
+{
+    m_removals.push_back(name);
+}
 
 QByteArray FolderWriter::temporaryName(const QByteArray &name)
 {

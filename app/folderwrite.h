@@ -42,9 +42,13 @@ public:
 
     // Writes data to a new temporary file that is to become name.
     IoError stage(const QByteArray &name, QByteArrayView data);
-    // Makes every staged file durable, then renames each to its name in the
-    // order staged. On a failure *failedName names the file and the files
-    // not yet renamed are removed.
+    // Has commit() remove the regular file name (an earlier save's) before
+    // any staged file takes its name; in the order asked.
+    void removeOnCommit(const QByteArray &name);
+    // Makes every staged file durable, removes what removeOnCommit named,
+    // then renames each staged file to its name in the order staged. On a
+    // failure *failedName names the file and the files not yet renamed are
+    // removed; a removal that fails renames nothing.
     IoError commit(QByteArray *failedName = nullptr);
     // Removes every staged file that was not committed.
     void discard();
@@ -56,7 +60,14 @@ public:
     static QByteArray temporaryName(const QByteArray &name);
     static bool isTemporaryName(QByteArrayView entry);
 
+    // Called with the name after each removal and each rename of a commit
+    // has landed: tests stop a save there, as a kill would.
+    using StepHook = void (*)(const QByteArray &name);
+    static void setStepHook(StepHook hook);
+
 private:
+    static void stepDone(const QByteArray &name);
+
     struct Staged {
         QByteArray temporary;
         QByteArray name;
@@ -64,6 +75,7 @@ private:
     intptr_t m_folder = -1;
     QString m_path;
     std::vector<Staged> m_staged;
+    std::vector<QByteArray> m_removals;
 };
 
 } // namespace zel

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/folderwrite.h"
 
-#include <QFile>
+#include "app/filename.h"
 
 #include <cerrno>
 #include <dirent.h>
@@ -9,6 +9,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace zel {
 
@@ -105,7 +106,7 @@ IoError FolderWriter::open(const QString &folder, bool create, bool *busy)
     if (folder.isEmpty())
         return {IoError::InvalidFilename};
     m_path = folder;
-    const QByteArray path = QFile::encodeName(folder);
+    const QByteArray path = fileNameToBytes(folder);
     if (create && ::mkdir(path.constData(), 0777) != 0 && errno != EEXIST)
         return IoError::fromErrno(errno, folder);
     struct stat st;
@@ -157,7 +158,7 @@ QList<QByteArray> FolderWriter::names() const
 
 IoError FolderWriter::stage(const QByteArray &name, QByteArrayView data)
 {
-    const QString path = m_path + QLatin1Char('/') + QFile::decodeName(name);
+    const QString path = m_path + QLatin1Char('/') + fileNameFromBytes(name);
     for (int attempt = 0;; ++attempt) {
         const QByteArray temporary = temporaryName(name);
         // O_EXCL creates a new file or fails: a link of that name is never followed.
@@ -186,16 +187,33 @@ IoError FolderWriter::commit(QByteArray *failedName)
     // before any name points at it.
     if (::syncfs(int(m_folder)) != 0)
         return IoError::fromErrno(errno, m_path);
-    size_t done = 0;
     IoError error;
+    const std::vector<QByteArray> removals = std::exchange(m_removals, {});
+    for (const QByteArray &name : removals) {
+        if (entry(name) != Entry::File)
+            continue;
+        if (::unlinkat(int(m_folder), name.constData(), 0) != 0 && errno != ENOENT) {
+            error = IoError::fromErrno(errno, m_path + QLatin1Char('/') + fileNameFromBytes(name));
+            if (failedName)
+                *failedName = name;
+            discard();
+            return error;
+        }
+        stepDone(name);
+    }
+    // The removals reach the disk before any new name does.
+    if (!removals.empty())
+        ::fsync(int(m_folder));
+    size_t done = 0;
     for (; done < m_staged.size(); ++done) {
         const Staged &s = m_staged[done];
         if (::renameat(int(m_folder), s.temporary.constData(), int(m_folder), s.name.constData()) != 0) {
-            error = IoError::fromErrno(errno, m_path + QLatin1Char('/') + QFile::decodeName(s.name));
+            error = IoError::fromErrno(errno, m_path + QLatin1Char('/') + fileNameFromBytes(s.name));
             if (failedName)
                 *failedName = s.name;
             break;
         }
+        stepDone(s.name);
     }
     m_staged.erase(m_staged.begin(), m_staged.begin() + qsizetype(done));
     discard();
@@ -209,6 +227,7 @@ void FolderWriter::discard()
     for (const Staged &s : m_staged)
         ::unlinkat(int(m_folder), s.temporary.constData(), 0);
     m_staged.clear();
+    m_removals.clear();
 }
 
 IoError FolderWriter::remove(const QByteArray &name)
@@ -216,7 +235,7 @@ IoError FolderWriter::remove(const QByteArray &name)
     if (entry(name) != Entry::File)
         return {};
     if (::unlinkat(int(m_folder), name.constData(), 0) != 0)
-        return IoError::fromErrno(errno, m_path + QLatin1Char('/') + QFile::decodeName(name));
+        return IoError::fromErrno(errno, m_path + QLatin1Char('/') + fileNameFromBytes(name));
     return {};
 }
 

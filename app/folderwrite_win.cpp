@@ -2,12 +2,12 @@
 #include "app/folderwrite.h"
 
 #include "app/devicenames.h"
+#include "app/filename.h"
 
 #include <QDir>
-#include <QFile>
-
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <windows.h>
 
 namespace zel {
@@ -27,7 +27,7 @@ std::wstring native(const QString &path)
 
 QString inFolder(const QString &folder, const QByteArray &name)
 {
-    return folder + QLatin1Char('/') + QFile::decodeName(name);
+    return folder + QLatin1Char('/') + fileNameFromBytes(name);
 }
 
 FolderWriter::Entry entryAt(const QString &path)
@@ -57,7 +57,7 @@ QList<QByteArray> listFolder(const QString &folder)
     do {
         const QString name = QString::fromWCharArray(found.cFileName);
         if (name != QLatin1String(".") && name != QLatin1String(".."))
-            out << QFile::encodeName(name);
+            out << fileNameToBytes(name);
     } while (::FindNextFileW(find, &found));
     ::FindClose(find);
     return out;
@@ -161,8 +161,24 @@ IoError FolderWriter::stage(const QByteArray &name, QByteArrayView data)
 
 IoError FolderWriter::commit(QByteArray *failedName)
 {
-    size_t done = 0;
     IoError error;
+    const std::vector<QByteArray> removals = std::exchange(m_removals, {});
+    for (const QByteArray &name : removals) {
+        if (entry(name) != Entry::File)
+            continue;
+        if (!::DeleteFileW(native(inFolder(m_path, name)).c_str())) {
+            const DWORD err = ::GetLastError();
+            if (err == ERROR_FILE_NOT_FOUND)
+                continue;
+            error = IoError::fromWindowsError(err, inFolder(m_path, name));
+            if (failedName)
+                *failedName = name;
+            discard();
+            return error;
+        }
+        stepDone(name);
+    }
+    size_t done = 0;
     for (; done < m_staged.size(); ++done) {
         const Staged &s = m_staged[done];
         const QString target = inFolder(m_path, s.name);
@@ -175,6 +191,7 @@ IoError FolderWriter::commit(QByteArray *failedName)
                 *failedName = s.name;
             break;
         }
+        stepDone(s.name);
     }
     m_staged.erase(m_staged.begin(), m_staged.begin() + qsizetype(done));
     discard();
@@ -186,6 +203,7 @@ void FolderWriter::discard()
     for (const Staged &s : m_staged)
         ::DeleteFileW(native(inFolder(m_path, s.temporary)).c_str());
     m_staged.clear();
+    m_removals.clear();
 }
 
 IoError FolderWriter::remove(const QByteArray &name)

@@ -1,11 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "app/historysave.h"
 
+#include "app/filename.h"
 #include "app/folderwrite.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
 #include <QThread>
@@ -26,17 +24,18 @@ bool isHistoryFileName(const QByteArray &name)
 
 HistoryTarget examineHistoryTarget(const QString &folder)
 {
-    const QFileInfo info(folder);
-    if (!info.exists())
+    const PathKind kind = pathKind(folder);
+    if (kind == PathKind::Missing)
         return HistoryTarget::Missing;
-    if (!info.isDir())
+    if (kind != PathKind::Folder)
         return HistoryTarget::NotAFolder;
-    const QStringList names = QDir(folder).entryList({QStringLiteral("index.csv"), QStringLiteral("capture-*.bin")},
-                                                     QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
-    for (const QString &name : names)
-        if (name == QLatin1String(IndexName) || isHistoryFileName(QFile::encodeName(name)))
+    bool captures = false;
+    for (const QString &name : folderNames(folder)) {
+        if (name == QLatin1String(IndexName))
             return HistoryTarget::HoldsHistory;
-    return HistoryTarget::Folder;
+        captures = captures || isHistoryFileName(fileNameToBytes(name));
+    }
+    return captures ? HistoryTarget::Unfinished : HistoryTarget::Folder;
 }
 
 HistorySaveResult saveHistory(const QString &folder, const std::vector<CaptureRecord> &records,
@@ -47,10 +46,10 @@ HistorySaveResult saveHistory(const QString &folder, const std::vector<CaptureRe
     const auto fail = [&](Outcome outcome, IoError error = {}, const QByteArray &file = {}) {
         result.outcome = outcome;
         result.error = error;
-        result.file = QFile::decodeName(file);
+        result.file = fileNameFromBytes(file);
         return result;
     };
-    if (const QFileInfo info(folder); info.exists() && !info.isDir())
+    if (const PathKind kind = pathKind(folder); kind != PathKind::Missing && kind != PathKind::Folder)
         return fail(Outcome::NotAFolder, {IoError::FileAccessDenied});
 
     FolderWriter writer;
@@ -62,7 +61,7 @@ HistorySaveResult saveHistory(const QString &folder, const std::vector<CaptureRe
     std::vector<QByteArray> names;
     names.reserve(records.size());
     for (const CaptureRecord &r : records)
-        names.push_back(QFile::encodeName(historyFileName(r.number, width)));
+        names.push_back(fileNameToBytes(historyFileName(r.number, width)));
     // Whatever stands at a name the save would take and is no regular file
     // is refused before anything is written.
     for (const QByteArray &name : names)
@@ -78,22 +77,23 @@ HistorySaveResult saveHistory(const QString &folder, const std::vector<CaptureRe
         if (goOn && !goOn(k + 1))
             return fail(Outcome::Cancelled);
     }
+    // The index last, so that it never names a file not yet there.
+    if (const IoError error = writer.stage(IndexName, historyIndex(records, width)))
+        return fail(Outcome::Failed, error, IndexName);
+
+    // An earlier history goes before the first new name lands, its index
+    // first: a folder that holds index.csv holds that index's history and
+    // nothing else, and one without is a save that did not finish, never a
+    // mix of two histories that reads as whole.
+    writer.removeOnCommit(IndexName);
+    const QSet<QByteArray> taken(names.begin(), names.end());
+    for (const QByteArray &name : writer.names())
+        if (isHistoryFileName(name) && !taken.contains(name))
+            writer.removeOnCommit(name);
     QByteArray failed;
     if (const IoError error = writer.commit(&failed))
         return fail(Outcome::Failed, error, failed);
     result.written = records.size();
-
-    // The index last, so that it never names a file not yet there.
-    if (const IoError error = writer.stage(IndexName, historyIndex(records, width)))
-        return fail(Outcome::Failed, error, IndexName);
-    if (const IoError error = writer.commit(&failed))
-        return fail(Outcome::Failed, error, failed);
-
-    // What an earlier, longer history left would read as part of this one.
-    const QSet<QByteArray> taken(names.begin(), names.end());
-    for (const QByteArray &name : writer.names())
-        if (isHistoryFileName(name) && !taken.contains(name))
-            writer.remove(name);
     return result;
 }
 

@@ -30,16 +30,21 @@ struct HistorySaveResult {
     size_t written = 0; // captures
 };
 
-// What a folder chosen for a history holds now.
-enum class HistoryTarget { Missing, Folder, HoldsHistory, NotAFolder };
+// What a folder chosen for a history holds now. Unfinished: captures
+// without index.csv, what a save that did not finish leaves.
+enum class HistoryTarget { Missing, Folder, HoldsHistory, Unfinished, NotAFolder };
 HistoryTarget examineHistoryTarget(const QString &folder);
 
 // Writes the records into folder (made when missing, its parent must exist)
 // as numbered .bin files, then index.csv naming them; files of an earlier
 // history there that the new index does not name are removed. The files are
 // written as one batch (see FolderWriter): none is ever seen half-written,
-// the index comes last, and a save that fails or is cancelled before the
-// captures take their names leaves the folder as it was. goOn, when given,
+// and a save that fails or is cancelled before the captures take their
+// names leaves the folder as it was. Replacing is all or nothing as a reader
+// sees it: the earlier index.csv goes before the first new name lands and
+// the new one comes last, so a folder with index.csv holds exactly that
+// history, and a save killed in between leaves a folder without index.csv:
+// unfinished, to be saved again. goOn, when given,
 // is told how many captures are written so far and ends the save by
 // returning false. Time and disk flushes grow with the count alone.
 HistorySaveResult saveHistory(const QString &folder, const std::vector<CaptureRecord> &records,

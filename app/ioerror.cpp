@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/ioerror.h"
 
-#include <QFileInfo>
+#include "app/filename.h"
 
 namespace zel {
 
@@ -34,7 +34,7 @@ QString IoError::message() const
 // only the directory that should hold the file tells them apart.
 IoError IoError::missing(const QString &path)
 {
-    if (path.isEmpty() || !QFileInfo(QFileInfo(path).path()).isDir())
+    if (path.isEmpty() || pathKind(parentFolder(path)) != PathKind::Folder)
         return {InvalidFilename};
     return {FileNotFound};
 }

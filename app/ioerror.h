@@ -37,6 +37,9 @@ struct IoError {
     // The same for GetLastError() after a failed call on path; Windows only.
     static IoError fromWindowsError(unsigned long err, const QString &path);
 
+    // A chain of symbolic links that leads back to itself (a System error).
+    bool isLinkLoop() const;
+
     // A missing file, or InvalidFilename when the folder that should hold
     // it is missing too: the system reports both alike.
     static IoError missing(const QString &path);

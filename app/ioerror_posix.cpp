@@ -5,6 +5,11 @@
 
 namespace zel {
 
+bool IoError::isLinkLoop() const
+{
+    return code == System && osError == ELOOP;
+}
+
 IoError IoError::fromErrno(int err, const QString &path)
 {
     switch (err) {

@@ -63,4 +63,10 @@ IoError IoError::fromWindowsError(unsigned long err, const QString &path)
     }
 }
 
+// Windows reports a loop of reparse points as a name it cannot find.
+bool IoError::isLinkLoop() const
+{
+    return false;
+}
+
 } // namespace zel

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "app/filename.h"
 #include "app/pngicon.h"
 #include "app/quitsignals.h"
 #include "app/unit1.h"
@@ -32,7 +33,7 @@ int main(int argc, char **argv)
         QCoreApplication::exit(0);
     });
 
-    TForm1 Form1(QCoreApplication::applicationFilePath());
+    TForm1 Form1(zel::executablePath());
     if (quitSignals.received())
         return 0; // ended while a start-up message was shown
     form = &Form1;

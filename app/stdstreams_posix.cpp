@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/stdstreams.h"
 
-#include <QFile>
+#include "app/filename.h"
 
 #include <cerrno>
 #include <csignal>
@@ -54,7 +54,7 @@ bool standardErrorIsTerminal()
 QString notAFileText(const QString &path)
 {
     struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+    if (::stat(fileNameToBytes(path).constData(), &st) != 0)
         return QStringLiteral("it is no regular file");
     if (S_ISDIR(st.st_mode))
         return QStringLiteral("it is a folder");

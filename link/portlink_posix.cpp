@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "link/portlink.h"
 
-#include <QFile>
+#include "app/filename.h"
+
 
 #include <sys/stat.h>
 
@@ -17,7 +18,7 @@ QString PortLink::devicePath(uint8_t portNumber) const
     // lstat, so that a ports link pointing nowhere still counts as the folder.
     const QString folder = m_directory + QStringLiteral("/ports");
     struct stat st{};
-    if (lstat(QFile::encodeName(folder).constData(), &st) == 0)
+    if (lstat(fileNameToBytes(folder).constData(), &st) == 0)
         return folder + QStringLiteral("/COM") + QString::number(portNumber);
     return QStringLiteral("/dev/ttyS") + QString::number(portNumber - 1);
 }

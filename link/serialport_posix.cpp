@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "link/serialport.h"
 
-#include <QFile>
+#include "app/filename.h"
+
 
 #include <algorithm>
 #include <cerrno>
@@ -61,7 +62,7 @@ bool SerialPort::open(const QString &device)
     m_gone = false;
     m_error = 0;
 
-    const QByteArray path = QFile::encodeName(device);
+    const QByteArray path = fileNameToBytes(device);
     const int fd = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         m_error = errno;

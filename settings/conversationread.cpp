@@ -20,7 +20,7 @@ QString bytesText(qint64 n)
 
 } // namespace
 
-IoError readConversation(const QString &path, qsizetype maxBytes, QByteArray &bytes, qint64 *fileSize)
+IoError readConversation(const QString &path, qsizetype maxBytes, QByteArray &bytes, qint64 *fileSize, bool pipes)
 {
     bytes.clear();
     if (fileSize)
@@ -28,6 +28,8 @@ IoError readConversation(const QString &path, qsizetype maxBytes, QByteArray &by
     if (path.isEmpty())
         return {IoError::InvalidFilename};
     InputFile file;
+    if (pipes)
+        file.acceptPipes();
     if (const IoError error = file.open(path, fileSize))
         return error;
 

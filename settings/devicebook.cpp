@@ -2,9 +2,9 @@
 #include "settings/devicebook.h"
 
 #include "analysis/lenstext.h"
+#include "app/filename.h"
 #include "settings/conversationread.h"
 
-#include <QFileInfo>
 
 namespace zel {
 
@@ -17,22 +17,39 @@ namespace zel {
 // An address book is a few lines; a megabyte is no address book.
 constexpr qsizetype MaxBookSize = qsizetype(1) << 20;
 
-AddressBook readAddressBook(const QString &path, QString *readError, std::vector<DeviceBookError> *errors,
-                            const RegisterMapSet *maps)
+QString fileReadProblem(const QString &path, const IoError &e)
 {
-    // A FIFO or a device would hold the reader in open() or read() for ever.
-    const QFileInfo info(path);
-    if (info.exists() && !info.isFile() && !info.isDir()) {
-        if (readError)
-            *readError = DeviceTexts::tr("not a regular file");
-        return {};
+    switch (pathKind(path)) {
+    case PathKind::Device:
+        return DeviceTexts::tr("a device, not a file");
+    case PathKind::Pipe:
+        return DeviceTexts::tr("a named pipe, not a file");
+    case PathKind::Socket:
+        return DeviceTexts::tr("a socket, not a file");
+    case PathKind::Folder:
+        return DeviceTexts::tr("a folder, not a file");
+    default:
+        break;
     }
+    if (e.isLinkLoop())
+        return DeviceTexts::tr("a loop of symbolic links (a link that leads back to itself)");
+    if (const QString tooLong = nameTooLongText(path); !tooLong.isEmpty())
+        return tooLong;
+    // The I/O failure report's fixed words, in the window's language where
+    // it has them.
+    return DeviceTexts::tr(e.message().toUtf8().constData());
+}
+
+AddressBook readAddressBook(const QString &path, QString *readError, std::vector<DeviceBookError> *errors,
+                            const RegisterMapSet *maps, bool pipes)
+{
+    // A FIFO or a device would hold the reader in open() or read() for ever;
+    // the careful reading path opens neither (a pipe only when asked, and
+    // never waiting for its writer).
     QByteArray bytes;
-    if (const IoError e = readConversation(path, MaxBookSize + 1, bytes)) {
-        // The I/O failure report's fixed words, in the window's language
-        // where it has them.
+    if (const IoError e = readConversation(path, MaxBookSize + 1, bytes, nullptr, pipes)) {
         if (readError)
-            *readError = DeviceTexts::tr(e.message().toUtf8().constData());
+            *readError = fileReadProblem(path, e);
         return {};
     }
     if (bytes.size() > MaxBookSize) {
@@ -65,11 +82,12 @@ LoadedBook loadAddressBook(const QString &named, bool isNamed, const QString &de
         out.error = QStringLiteral("--devices wants a file name.");
         return out;
     }
-    if (!isNamed && !QFileInfo::exists(path))
+    if (!isNamed && pathKind(path) == PathKind::Missing)
         return out;
     QString error;
     std::vector<DeviceBookError> errors;
-    out.book = readAddressBook(path, &error, &errors, maps);
+    // A file named on the command line may come from a pipe: --devices <(...).
+    out.book = readAddressBook(path, &error, &errors, maps, isNamed);
     if (!error.isEmpty()) {
         if (isNamed)
             out.error = QStringLiteral("cannot read the address book %1: %2. Give a readable file with --devices.").arg(path, error);

@@ -5,6 +5,7 @@
 // careful reading path for the window and the command-line tools.
 
 #include "analysis/devices.h"
+#include "app/ioerror.h"
 
 #include <QString>
 #include <QStringList>
@@ -15,8 +16,13 @@ namespace zel {
 // Reads the address book from a file through the tool's careful reading
 // path. A file that cannot be read gives an empty book and *readError;
 // wrong lines are in *errors and the rest applies.
+// With pipes a pipe is read as well.
 AddressBook readAddressBook(const QString &path, QString *readError, std::vector<DeviceBookError> *errors,
-                            const RegisterMapSet *maps = nullptr);
+                            const RegisterMapSet *maps = nullptr, bool pipes = false);
+// Why the file at path could not be read, e the failure: what stands there
+// when it is no file, a loop of links, a name too long, or else the I/O
+// failure report's words; in the window's language.
+QString fileReadProblem(const QString &path, const IoError &e);
 // Devices.ini beside Config.ini (the executable's folder).
 QString devicesPathFor(const QString &executablePath);
 // "Devices.ini line 3: ..." for each wrong line.

@@ -2,12 +2,16 @@
 #include "settings/mapfiles.h"
 
 #include "analysis/lenstext.h"
+#include "app/filename.h"
 #include "settings/conversationread.h"
+#include "settings/devicebook.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
 #include <QStringDecoder>
+
+#include <algorithm>
 
 namespace zel {
 
@@ -42,9 +46,13 @@ void readFolder(const QString &folder, RegisterMapSet &set, QStringList &warning
 {
     // Folders and links to folders are listed too: a name that says map
     // and is none is told, not passed over.
-    QStringList names = QDir(folder).entryList({QStringLiteral("*.map")},
-                                               QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
-                                               QDir::Name);
+    const QString base = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    QStringList names;
+    for (const QString &name : folderNames(folder)) {
+        if (name.endsWith(QLatin1String(".map"), Qt::CaseInsensitive))
+            names << name;
+    }
+    std::sort(names.begin(), names.end());
     if (names.size() > MaxMapFilesPerFolder) {
         warnings << DeviceTexts::tr("%1: more than %2 map files; only the first %2 by name are read.")
                         .arg(QDir::toNativeSeparators(folder), QString::number(MaxMapFilesPerFolder));
@@ -52,21 +60,19 @@ void readFolder(const QString &folder, RegisterMapSet &set, QStringList &warning
     }
     std::vector<QString> sources; // the file each map of the set came from
     for (const QString &name : names) {
-        const QString file = QDir(folder).filePath(name);
+        const QString file = base + name;
         const QString path = QDir::toNativeSeparators(file);
-        if (const QFileInfo info(file); info.isDir()) {
-            warnings << (info.isSymLink() ? DeviceTexts::tr("%1: a link to a folder, not a map file; not used.")
-                                          : DeviceTexts::tr("%1: a folder, not a map file; not used."))
+        if (pathKind(file) == PathKind::Folder) {
+            warnings << (pathKind(file, false) == PathKind::Link
+                             ? DeviceTexts::tr("%1: a link to a folder, not a map file; not used.")
+                             : DeviceTexts::tr("%1: a folder, not a map file; not used."))
                             .arg(path);
             continue;
         }
         QByteArray bytes;
         qint64 size = 0;
         if (const IoError e = readConversation(file, MaxMapFileSize + 1, bytes, &size)) {
-            // The I/O failure report's fixed words, in the window's language
-            // where it has them.
-            warnings << DeviceTexts::tr("%1: cannot read it: %2; its maps are not used.")
-                            .arg(path, DeviceTexts::tr(e.message().toUtf8().constData()));
+            warnings << DeviceTexts::tr("%1: cannot read it: %2; its maps are not used.").arg(path, fileReadProblem(file, e));
             continue;
         }
         if (size > MaxMapFileSize) {
@@ -131,15 +137,15 @@ LoadedMaps loadRegisterMaps(const QStringList &defaultFolders, const QStringList
     QStringList read;
     QStringList seen; // a folder named twice (or both defaults one folder) is read once
     auto add = [&](const QString &folder, bool named) {
-        const QFileInfo info(folder);
-        if (!info.isDir()) {
+        const PathKind kind = pathKind(folder);
+        if (kind != PathKind::Folder) {
             if (named && out.error.isEmpty())
                 out.error = DeviceTexts::tr("cannot read the map folder %1: %2. Give a folder of *.map files with --maps.")
                                 .arg(QDir::toNativeSeparators(folder),
-                                     info.exists() ? DeviceTexts::tr("not a folder") : DeviceTexts::tr("no such folder"));
+                                     kind != PathKind::Missing ? DeviceTexts::tr("not a folder") : DeviceTexts::tr("no such folder"));
             return;
         }
-        const QString canonical = info.canonicalFilePath();
+        const QString canonical = canonicalPath(folder);
         if (seen.contains(canonical))
             return;
         seen << canonical;

@@ -13,6 +13,7 @@
 #include "analysis/transactions.h"
 #include "app/clitext.h"
 #include "app/config.h"
+#include "app/filename.h"
 #include "app/filewrite.h"
 #include "app/quitsignals.h"
 #include "app/stdstreams.h"
@@ -22,6 +23,7 @@
 #include "settings/conversationfile.h"
 #include "settings/devicebook.h"
 #include "settings/mapfiles.h"
+#include "tools/toolio.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -204,7 +206,9 @@ QString numberedName(const QString &file, qint64 number, int width)
 
 QString saveFix(const QString &name, const IoError &e)
 {
-    if (!QFileInfo(QFileInfo(name).absolutePath()).isDir())
+    if (!nameTooLongText(name).isEmpty())
+        return QStringLiteral("choose a shorter name with --output");
+    if (pathKind(parentFolder(name)) != PathKind::Folder)
         return QStringLiteral("create the folder, or choose another name with --output");
     switch (e.code) {
     case IoError::FileAccessDenied:
@@ -582,8 +586,8 @@ private:
 // named before the first capture, so that nobody mixes the two runs.
 QString earlierRunText(const Settings &settings)
 {
-    const QFileInfo output(settings.output);
-    const QString name = output.fileName();
+    const QString folder = parentFolder(settings.output);
+    const QString name = QFileInfo(settings.output).fileName();
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     const bool extension = dot > 0;
     const QString stem = extension ? name.left(dot) : name, suffix = extension ? name.mid(dot) : QString();
@@ -592,10 +596,11 @@ QString earlierRunText(const Settings &settings)
     const int width = std::max(3, int(QString::number(settings.repeat).size()));
     const bool mayStopEarly = settings.repeat == 0 || !settings.until.empty();
     QStringList left;
-    QDir folder = output.dir();
-    for (const QString &entry : folder.entryList(QDir::Files | QDir::System | QDir::Hidden, QDir::Name)) {
+    QStringList entries = folderNames(folder);
+    std::sort(entries.begin(), entries.end());
+    for (const QString &entry : entries) {
         const QRegularExpressionMatch m = numbered.match(entry);
-        if (!m.hasMatch())
+        if (!m.hasMatch() || pathKind(folder + QLatin1Char('/') + entry) == PathKind::Folder)
             continue;
         // A run that may stop early is sure to replace its first file only.
         const qint64 number = m.captured(1).toLongLong();
@@ -613,7 +618,7 @@ QString earlierRunText(const Settings &settings)
         names += QStringLiteral(" and %1 more").arg(left.size() - shown);
     return QStringLiteral("note: %1 already holds %2 from an earlier run, which this run %3; remove %4 first so that "
                           "the two runs do not mix.")
-        .arg(folder.path() == QLatin1String(".") ? QStringLiteral("this folder") : folder.path(), names,
+        .arg(folder == QLatin1String(".") ? QStringLiteral("this folder") : folder, names,
              mayStopEarly ? QStringLiteral("may leave beside its own (it replaces only the numbers it reaches)")
                           : QStringLiteral("leaves beside its own"),
              left.size() == 1 ? QStringLiteral("it") : QStringLiteral("them"));
@@ -730,7 +735,7 @@ int main(int argc, char *argv[])
     parser.addOptions({watchOptions.address, watchOptions.direction, watchOptions.problems, watchOptions.until,
                        watchOptions.keep});
 
-    if (!parser.parse(QCoreApplication::arguments())) {
+    if (!parser.parse(zel::tool::commandLineArguments(argc, argv))) {
         const QStringList unknown = parser.unknownOptionNames();
         if (!unknown.isEmpty()) {
             return usageError(unknownOptionText(unknown.first(),
@@ -757,8 +762,8 @@ int main(int argc, char *argv[])
     if (!parser.positionalArguments().isEmpty())
         return usageError(QStringLiteral("unexpected argument '%1'.").arg(parser.positionalArguments().constFirst()));
 
-    const QString directory = QCoreApplication::applicationDirPath();
-    const QString configPath = configPathFor(QCoreApplication::applicationFilePath());
+    const QString directory = parentFolder(executablePath());
+    const QString configPath = configPathFor(executablePath());
     PortLink link(directory);
 
     if (parser.isSet(listOption)) {
@@ -816,7 +821,7 @@ int main(int argc, char *argv[])
         }
     }
     {
-        LoadedMaps maps = loadRegisterMaps(defaultMapFolders(QCoreApplication::applicationFilePath()),
+        LoadedMaps maps = loadRegisterMaps(defaultMapFolders(executablePath()),
                                            parser.values(mapsOption));
         for (const QString &warning : maps.warnings)
             complain(warning);
@@ -826,7 +831,7 @@ int main(int argc, char *argv[])
     }
     {
         LoadedBook loaded = loadAddressBook(parser.value(devicesOption), parser.isSet(devicesOption),
-                                            devicesPathFor(QCoreApplication::applicationFilePath()), &settings.maps);
+                                            devicesPathFor(executablePath()), &settings.maps);
         for (const QString &warning : loaded.warnings)
             complain(warning);
         if (!loaded.error.isEmpty())

@@ -10,6 +10,7 @@
 #include "analysis/filter.h"
 #include "analysis/formats.h"
 #include "app/clitext.h"
+#include "app/filename.h"
 #include "link/acquisition.h"
 #include "settings/devicebook.h"
 #include "settings/mapfiles.h"
@@ -181,7 +182,7 @@ std::optional<zel::AddressBook> readDeviceBook(const QString &named, bool isName
         return std::nullopt;
     }
     zel::LoadedBook loaded =
-        zel::loadAddressBook(named, isNamed, zel::devicesPathFor(QCoreApplication::applicationFilePath()), maps);
+        zel::loadAddressBook(named, isNamed, zel::devicesPathFor(zel::executablePath()), maps);
     for (const QString &warning : loaded.warnings)
         say(warning);
     if (!loaded.error.isEmpty()) {
@@ -202,9 +203,7 @@ int main(int argc, char **argv)
     if (!QCoreApplication::instance())
         app.emplace(argc, argv);
 
-    QStringList arguments;
-    for (int k = 0; k < argc; ++k)
-        arguments << QString::fromLocal8Bit(argv[k]);
+    const QStringList arguments = zel::tool::commandLineArguments(argc, argv);
 
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this text."));
     const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("Show the version."));
@@ -299,7 +298,7 @@ int main(int argc, char **argv)
     // --problems in csv asks the devices too: an EEPROM busy writing is no problem.
     if (*chosen == zel::OutputFormat::Transactions || *chosen == zel::OutputFormat::Json
         || (*chosen == zel::OutputFormat::Csv && parser.isSet(problems))) {
-        zel::LoadedMaps loaded = zel::loadRegisterMaps(zel::defaultMapFolders(QCoreApplication::applicationFilePath()),
+        zel::LoadedMaps loaded = zel::loadRegisterMaps(zel::defaultMapFolders(zel::executablePath()),
                                                        parser.values(maps));
         for (const QString &warning : loaded.warnings)
             say(warning);

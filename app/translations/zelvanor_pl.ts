@@ -64,10 +64,6 @@
         <translation>odczyt poza końcem pliku</translation>
     </message>
     <message>
-        <source>not a regular file</source>
-        <translation>to nie jest zwykły plik</translation>
-    </message>
-    <message>
         <source>larger than 1 MiB, which no address book is</source>
         <translation>większy niż 1 MiB: to nie może być książka adresów</translation>
     </message>
@@ -818,6 +814,26 @@
     <message>
         <source>the width is 8, 16, 24 or 32 bits, not &quot;%1&quot;: a %1-bit value is read in the %2 bits that hold it, so write %2 and give its bits under the header, as &quot;scale bits=%3-%4&quot; (or &quot;field NAME %3-%4&quot;), where the chip puts them</source>
         <translation>szerokość to 8, 16, 24 albo 32 bity, nie &quot;%1&quot;: wartość %1-bitową odczytuje się w %2 bitach, które ją mieszczą, więc wpisz %2, a jej bity podaj pod nagłówkiem, jako &quot;scale bits=%3-%4&quot; (albo &quot;field NAZWA %3-%4&quot;), tam gdzie układ je umieszcza</translation>
+    </message>
+    <message>
+        <source>a device, not a file</source>
+        <translation>urządzenie, nie plik</translation>
+    </message>
+    <message>
+        <source>a named pipe, not a file</source>
+        <translation>potok nazwany, nie plik</translation>
+    </message>
+    <message>
+        <source>a socket, not a file</source>
+        <translation>gniazdo, nie plik</translation>
+    </message>
+    <message>
+        <source>a folder, not a file</source>
+        <translation>folder, nie plik</translation>
+    </message>
+    <message>
+        <source>a loop of symbolic links (a link that leads back to itself)</source>
+        <translation>pętla dowiązań symbolicznych (dowiązanie prowadzi z powrotem do siebie)</translation>
     </message>
 </context>
 </TS>

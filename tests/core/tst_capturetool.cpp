@@ -817,7 +817,7 @@ void tst_CaptureTool::portFailures_data()
                                                  << "Name the port with --port, or write the file: printf '1\\r\\n' > %H/Config.ini\n";
     // A pipe without a writer once held the tool in open(), deaf to Ctrl+C.
     QTest::newRow("Config.ini a named pipe") << QStringList() << QString() << QByteArray("<fifo>")
-                                             << "cannot read the port from %H/Config.ini: it is not a regular file (a device, a named pipe or a socket).\n"
+                                             << "cannot read the port from %H/Config.ini: it is a named pipe, not a file.\n"
                                              << "Name the port with --port, or write the file: printf '1\\r\\n' > %H/Config.ini\n";
 }
 

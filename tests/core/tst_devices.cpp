@@ -564,7 +564,12 @@ void tst_Devices::bookFiles()
     const QString fifo = dir.filePath(QStringLiteral("fifo.ini"));
     if (test::makeFifo(fifo)) {
         book = readAddressBook(fifo, &error, &problems);
-        QCOMPARE(error, QStringLiteral("not a regular file"));
+        QCOMPARE(error, QStringLiteral("a named pipe, not a file"));
+        QVERIFY(book.entries().empty());
+        // Asked to take a pipe, the reader does not wait for a writer either.
+        error.clear();
+        book = readAddressBook(fifo, &error, &problems, nullptr, true);
+        QCOMPARE(error, QString());
         QVERIFY(book.entries().empty());
     }
     readAddressBook(dir.filePath(QStringLiteral("none.ini")), &error, &problems);

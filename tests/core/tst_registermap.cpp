@@ -423,7 +423,7 @@ void tst_RegisterMap::loadFolders()
     if (linked)
         expected << QDir::toNativeSeparators(beside) + sep + QStringLiteral("linked.map: a link to a folder, not a map file; not used.");
     if (fifo)
-        expected << QDir::toNativeSeparators(beside) + sep + QStringLiteral("pipe.map: cannot read it: File access denied");
+        expected << QDir::toNativeSeparators(beside) + sep + QStringLiteral("pipe.map: cannot read it: a named pipe, not a file");
     for (const QString &w : expected)
         QVERIFY2(std::any_of(loaded.warnings.begin(), loaded.warnings.end(), [&](const QString &got) { return got.startsWith(w); }),
                  qPrintable(w + QStringLiteral("\n  among:\n") + loaded.warnings.join(u'\n')));

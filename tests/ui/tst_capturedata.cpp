@@ -656,7 +656,7 @@ void tst_CaptureData::devicesWindow()
     // Why the file cannot be read is said in Polish as well.
     QVERIFY(QFile::remove(book));
     QCOMPARE(::mkfifo(QFile::encodeName(book).constData(), 0600), 0);
-    QTRY_VERIFY2(label->text().contains(QStringLiteral("(to nie jest zwykły plik)")), qPrintable(label->text()));
+    QTRY_VERIFY2(label->text().contains(QStringLiteral("(potok nazwany, nie plik)")), qPrintable(label->text()));
 
     QVERIFY(rig.driver.boxes.isEmpty());
     QVERIFY(rig.form->close());

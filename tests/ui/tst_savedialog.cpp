@@ -10,8 +10,13 @@
 #include "settings/unit2.h"
 #include "testfiles.h"
 
+#include "app/filedialogs.h"
+
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -71,6 +76,8 @@ private Q_SLOTS:
     void typedNameSavedExactly();
     void openTakesQuotedNameAsTyped();
     void firstClickAfterOpeningActs();
+    void folderTypedNewIsChosen_data();
+    void folderTypedNewIsChosen();
 };
 
 void tst_SaveDialog::builtOnFirstUseAndOffersLastName()
@@ -200,6 +207,60 @@ void tst_SaveDialog::firstClickAfterOpeningActs()
     auto *settings = desk.form->findChild<QAbstractButton *>(QStringLiteral("Ustawienia"));
     QTest::mouseClick(settings, Qt::LeftButton);
     QVERIFY(desk.form->FormUstaw->isVisible());
+}
+
+// The history's folder dialog takes a folder that does not exist yet, as the
+// save then makes it: its button is enabled for the typed name and choosing
+// it brings no box. A folder in a folder that is missing is still refused.
+void tst_SaveDialog::folderTypedNewIsChosen_data()
+{
+    QTest::addColumn<QString>("typed"); // in the test's folder
+    QTest::addColumn<bool>("chosen");
+
+    QTest::newRow("a new folder") << "run-2" << true;
+    QTest::newRow("a new folder, a trailing slash") << "run-2/" << true;
+    QTest::newRow("an existing folder") << "old" << true;
+    QTest::newRow("a missing parent") << "none/run-2" << false;
+}
+
+void tst_SaveDialog::folderTypedNewIsChosen()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, chosen);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("old")));
+    QWidget parent;
+    parent.show();
+    zel::FileNameDialog folders(&parent, zel::FileNameDialog::Mode::Folder, QStringLiteral("Zapisz historię do folderu"));
+    const QString path = dir.filePath(typed);
+    bool enabled = false;
+    QStringList boxes;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            boxes << box->text();
+            box->buttons().constFirst()->click();
+        } else if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
+            if (!dialog->property("typed").isValid()) {
+                dialog->setProperty("typed", true);
+                dialog->setDirectory(dir.path());
+                dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(typed);
+                QPushButton *choose = dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Open);
+                enabled = choose && choose->isEnabled();
+                if (enabled)
+                    choose->click();
+            } else if (boxes.size() > 0 || !enabled) {
+                dialog->reject();
+            }
+        }
+    });
+    poll.start();
+    const QString got = folders.ask();
+    QCOMPARE(enabled, chosen);
+    QCOMPARE(QDir::cleanPath(got), chosen ? QDir::cleanPath(path) : QString());
+    QCOMPARE(boxes, QStringList());
 }
 
 QTEST_MAIN(tst_SaveDialog)

@@ -85,6 +85,7 @@ private Q_SLOTS:
     void historyModelDropsTheOldest();
     void stopMenuStaysOpenWhileTicking();
     void portGoesAwayDuringARepeat();
+    void unfinishedHistoryNamedAndReplaced();
 };
 
 void tst_Watch::ctrlRTogglesInBothWindows_data()
@@ -416,6 +417,37 @@ void tst_Watch::portGoesAwayDuringARepeat()
     QCOMPARE(rig.driver.boxes.size(), 1);
     QCOMPARE(getI2CCount(rig), 1);
     QVERIFY(watch->history().history().size() == 0);
+}
+
+// A folder of captures without index.csv, what a save that was killed
+// leaves, is named unfinished before it is replaced, and then holds the new
+// history alone.
+void tst_Watch::unfinishedHistoryNamedAndReplaced()
+{
+    ToolRig rig;
+    QVERIFY(rig.start());
+    TFormTransakcje *window = openTransactions(rig);
+    zel::CaptureWatch *watch = menuOf(rig)->watch();
+    for (int n = 1; n <= 2; ++n) {
+        rig.acq().CaptureBuffer.fill(0);
+        rig.acq().CaptureBuffer[0] = 0x40;
+        rig.acq().CaptureCount = 1026;
+        Q_EMIT rig.acq().captureEnded();
+    }
+    const QString folder = rig.dir.filePath(QStringLiteral("run"));
+    QVERIFY(QDir().mkdir(folder));
+    for (const char *name : {"capture-00001.bin", "capture-00002.bin", "capture-00003.bin",
+                             ".capture-00002.bin.Ab12Cd.zelvanor-tmp"})
+        zel::test::writeFile(folder + u'/' + QLatin1String(name), "old");
+    rig.driver.saveAs(folder);
+    window->findChild<QPushButton *>(QStringLiteral("ZapiszHistorie"))->click();
+    QCOMPARE(rig.driver.boxes.size(), 1);
+    QVERIFY2(rig.driver.boxes[0].text.contains(QStringLiteral("niedokończony zapis historii")),
+             qPrintable(rig.driver.boxes[0].text));
+    QTRY_VERIFY(!watch->saver().running());
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System),
+             (QStringList{"capture-00001.bin", "capture-00002.bin", "index.csv"}));
+    QCOMPARE(fileContent(folder + QStringLiteral("/capture-00002.bin")).size(), 1026);
 }
 
 QTEST_MAIN(tst_Watch)
