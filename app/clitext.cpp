@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "app/clitext.h"
 
+#include "app/filename.h"
+
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
@@ -18,7 +20,9 @@ QString terminalSafe(QStringView text)
     for (const QChar c : text) {
         const char16_t u = c.unicode();
         const bool control = (u < 0x20 && u != u'\n' && u != u'\t') || (u >= 0x7F && u <= 0x9F);
-        if (control)
+        if (const int byte = escapedByte(u); byte >= 0)
+            out += QStringLiteral("\\x") + QStringLiteral("%1").arg(byte, 2, 16, QLatin1Char('0')).toUpper();
+        else if (control)
             out += QStringLiteral("\\x") + QStringLiteral("%1").arg(uint(u), 2, 16, QLatin1Char('0')).toUpper();
         else
             out += c;

@@ -15,6 +15,8 @@ namespace zel {
 // command-line tool may print it: control characters, which would move the
 // cursor, recolour the terminal or cut the message at a NUL, are written as
 // \xNN. Line ends stay, since the tools' own messages are made of lines.
+// A byte of a file name that is no UTF-8 (see fileNameFromBytes) is shown
+// as \xNN too.
 QString terminalSafe(QStringView text);
 
 // The one of names (long option names, no dashes) nearest to a misspelt

@@ -11,6 +11,7 @@
 
 #include "app/filewrite.h"
 #include "app/stdstreams.h"
+#include "tools/toolio.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -158,7 +159,7 @@ int main(int argc, char *argv[])
     });
     // Parsed by hand rather than by process(), whose mistakes end with
     // status 1 and whose usage line shows the path the program was run by.
-    if (!parser.parse(QCoreApplication::arguments())) {
+    if (!parser.parse(zel::tool::commandLineArguments(argc, argv))) {
         const QStringList unknown = parser.unknownOptionNames();
         const QString cause = unknown.isEmpty()
             ? parser.errorText()

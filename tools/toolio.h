@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <span>
@@ -9,6 +10,11 @@
 // Where the decoder reads its input, as the systems differ:
 // toolio_posix.cpp and toolio_win.cpp.
 namespace zel::tool {
+
+// The program's arguments as the user typed them: on Linux every byte of a
+// file name kept (see fileNameFromBytes), on Windows the wide command line,
+// which holds letters that the ANSI code page of argv cannot.
+QStringList commandLineArguments(int argc, char *argv[]);
 
 // Makes the standard streams carry bytes as they are, no line end
 // translated, no Ctrl-Z taken for the end.

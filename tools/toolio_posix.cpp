@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "tools/toolio.h"
 
-#include <QFile>
+#include "app/filename.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -39,6 +39,14 @@ qint64 regularSize(int fd)
 
 } // namespace
 
+QStringList commandLineArguments(int argc, char *argv[])
+{
+    QStringList out;
+    for (int k = 0; k < argc; ++k)
+        out << fileNameFromBytes(QByteArrayView(argv[k]));
+    return out;
+}
+
 void useBinaryStandardStreams()
 {
     // The streams carry bytes as they are here already.
@@ -51,7 +59,7 @@ int readInput(const QString &path, std::span<uint8_t> buffer, qint64 &size)
         size = regularSize(STDIN_FILENO);
         return readAll(STDIN_FILENO, buffer);
     }
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(fileNameToBytes(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return errno;
     size = regularSize(fd);

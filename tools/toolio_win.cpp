@@ -10,6 +10,8 @@
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
+#include <windows.h>
+#include <shellapi.h>
 
 namespace zel::tool {
 
@@ -38,6 +40,25 @@ qint64 regularSize(int fd)
 }
 
 } // namespace
+
+QStringList commandLineArguments(int argc, char *argv[])
+{
+    QStringList out;
+    int count = 0;
+    wchar_t **wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    // A caller that hands in arguments of its own (a test calling the entry
+    // point) is taken at its word.
+    if (wide && count == argc) {
+        for (int k = 0; k < count; ++k)
+            out << QString::fromWCharArray(wide[k]);
+    } else {
+        for (int k = 0; k < argc; ++k)
+            out << QString::fromLocal8Bit(argv[k]);
+    }
+    if (wide)
+        ::LocalFree(wide);
+    return out;
+}
 
 void useBinaryStandardStreams()
 {

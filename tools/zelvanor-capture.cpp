@@ -20,6 +20,7 @@
 #include "settings/conversationfile.h"
 #include "settings/devicebook.h"
 #include "settings/mapfiles.h"
+#include "tools/toolio.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -570,7 +571,7 @@ int main(int argc, char *argv[])
     parser.addOptions({watchOptions.address, watchOptions.direction, watchOptions.problems, watchOptions.until,
                        watchOptions.keep});
 
-    if (!parser.parse(QCoreApplication::arguments())) {
+    if (!parser.parse(zel::tool::commandLineArguments(argc, argv))) {
         const QStringList unknown = parser.unknownOptionNames();
         if (!unknown.isEmpty()) {
             return usageError(unknownOptionText(unknown.first(),

@@ -192,9 +192,7 @@ int main(int argc, char **argv)
     if (!QCoreApplication::instance())
         app.emplace(argc, argv);
 
-    QStringList arguments;
-    for (int k = 0; k < argc; ++k)
-        arguments << QString::fromLocal8Bit(argv[k]);
+    const QStringList arguments = zel::tool::commandLineArguments(argc, argv);
 
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this text."));
     const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("Show the version."));
