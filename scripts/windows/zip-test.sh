@@ -188,6 +188,13 @@ else
 fi
 
 step "A name with Polish and Cyrillic letters reaches each tool"
+acp=$(cd "$folder" && wine reg query 'HKLM\System\CurrentControlSet\Control\Nls\CodePage' /v ACP 2>/dev/null |
+  tr -d '\r' | awk '$1 == "ACP" { print $3 }')
+if [[ $acp == 1252 ]]; then
+  echo "ANSI code page $acp: no ę, Ł or Ж in it"
+else
+  fail "Wine's ANSI code page is ${acp:-unknown}, not 1252: the names below would prove nothing"
+fi
 status=0
 run zelvanor-decode.exe "$wide" >"$work/decode.out" 2>"$work/decode.err" || status=$?
 if [[ $status == 0 ]] && [[ $(head -n1 "$work/decode.out") == 'I2C Start' ]]; then
