@@ -73,7 +73,8 @@ step "A fresh Wine prefix"
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
-export DISPLAY=:$(head -n1 "$work/display")
+DISPLAY=:$(head -n1 "$work/display")
+export DISPLAY
 wineboot -i >/dev/null 2>&1
 wineserver -w
 map_no_ports wine
@@ -119,7 +120,7 @@ listed() {
     { match($0, /^ */); indent = RLENGTH }
     on && indent < deeper { on = 0 }
     $1 == key { on = 1; deeper = indent + 2; $1 = "" }
-    on { for (i = 1; i <= NF; i++) print $i }' <<<"$third"
+    on { for (i = 1; i <= NF; i++) if ($i != "") print $i }' <<<"$third"
 }
 files=$(listed Files)
 texts=$(listed Texts | sort -u)
