@@ -43,7 +43,7 @@ fi
 work=$(mktemp -d "${TMPDIR:-/tmp}/zelvanor-zip.XXXXXX")
 pids=()
 cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}" $(cat "$work/boards" 2>/dev/null); do kill "$pid" 2>/dev/null || true; done
   WINEDEBUG=-all wineserver -k 2>/dev/null || true
   wait 2>/dev/null || true
   # ZIP_TEST_KEEP=1 keeps the prefix and the logs for a look afterwards.
@@ -154,7 +154,8 @@ start_board() {
   shift
   log=$work/sim-$RANDOM.log
   "$linux/zelvanor-sim" --link "$link" "$@" >"$log" 2>&1 &
-  pids+=($!)
+  # Called in $(...), a subshell: the process is remembered in a file.
+  echo $! >>"$work/boards"
   for _ in $(seq 100); do
     if grep -q '^ready ' "$log"; then
       sed -n 's/^ready //p' "$log" | head -n1
