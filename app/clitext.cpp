@@ -4,6 +4,7 @@
 #include "app/filename.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "app/devicenames.h"
 
+#include <QDir>
+
 #include <array>
 
 namespace zel {
@@ -45,6 +47,24 @@ bool isWindowsDeviceName(QStringView path)
     // also takes for 1, 2, 3 there; COM0 and LPT0 are plain names.
     const char16_t digit = name[3].unicode();
     return (digit >= u'1' && digit <= u'9') || digit == u'\u00b9' || digit == u'\u00b2' || digit == u'\u00b3';
+}
+
+QString windowsSystemPath(const QString &absolutePath)
+{
+    // A new folder's name must leave room for an 8.3 file name in it.
+    constexpr qsizetype shortest = 248;
+    QString path = absolutePath;
+    path.replace(u'/', u'\\');
+    if (path.size() < shortest)
+        return path;
+    const bool unc = path.startsWith(QLatin1String("\\\\"));
+    const bool drive = path.size() >= 3 && path[1] == u':' && path[2] == u'\\';
+    if (!unc && !drive)
+        return path;
+    // \\server\share\... keeps its two leading backslashes out of the cleaning.
+    QString clean = QDir::cleanPath(QString(unc ? path.mid(2) : path).replace(u'\\', u'/'));
+    clean.replace(u'/', u'\\');
+    return (unc ? QStringLiteral("\\\\?\\UNC\\") : QStringLiteral("\\\\?\\")) + clean;
 }
 
 } // namespace zel

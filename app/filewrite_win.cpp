@@ -4,6 +4,7 @@
 #include "app/devicenames.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <string>
@@ -16,10 +17,11 @@ namespace zel {
 namespace {
 
 // Wide-character names throughout, so that any letter of a user's folder
-// (C:\Users\Łukasz\...) reaches the system as it is.
+// (C:\Users\Łukasz\...) reaches the system as it is; past 260 characters in
+// the extended form, which Windows takes whatever its long-path setting.
 std::wstring native(const QString &path)
 {
-    return QDir::toNativeSeparators(path).toStdWString();
+    return windowsSystemPath(QFileInfo(path).absoluteFilePath()).toStdWString();
 }
 
 IoError lastError(const QString &path)

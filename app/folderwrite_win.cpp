@@ -5,6 +5,9 @@
 #include "app/filename.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QFile>
+
 #include <algorithm>
 #include <string>
 #include <utility>
@@ -19,10 +22,11 @@ namespace {
 constexpr char lockName[] = ".zelvanor-history.lock";
 
 // Wide-character names throughout, so that any letter of a user's folder
-// reaches the system as it is.
+// reaches the system as it is; past 260 characters in the extended form,
+// which Windows takes whatever its long-path setting.
 std::wstring native(const QString &path)
 {
-    return QDir::toNativeSeparators(path).toStdWString();
+    return windowsSystemPath(QFileInfo(path).absoluteFilePath()).toStdWString();
 }
 
 QString inFolder(const QString &folder, const QByteArray &name)

@@ -73,6 +73,7 @@ TForm1::TForm1(const QString &executablePath, QWidget *parent)
 {
     // The pictures live in this static library; register them before use.
     Q_INIT_RESOURCE(zelvanor);
+    zel::loadWindowFonts();
     ui->setupUi(this);
     // Boxes and dialogs, the start-up ones too, in the window's font.
     zel::useWindowFontEverywhere(font());

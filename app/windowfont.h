@@ -9,6 +9,11 @@
 
 namespace zel {
 
+// Registers the windows' own fonts (Liberation Sans Narrow, Liberation Mono),
+// which travel inside the program, so that the windows look the same with or
+// without them installed; once, before the first window is built.
+void loadWindowFonts();
+
 // The monospace face of the same family as `font` ("Liberation Mono" beside
 // "Liberation Sans Narrow", "DejaVu Sans Mono" beside "DejaVu Sans"), at the
 // same size; the system's fixed font where the family has none.

@@ -51,3 +51,6 @@ convert -size 18x18 xc:none -stroke '#008000' -strokewidth 3 -fill none \
   -draw 'polyline 3,9 7,13 15,4' PNG32:ok.png
 convert -size 18x18 xc:none -stroke '#c00000' -strokewidth 3 \
   -draw 'line 4,4 14,14' -draw 'line 14,4 4,14' PNG32:cancel.png
+
+# Explorer's icon of zelvanor.exe (app/zelvanor.rc): every size in one file.
+convert zelvanor-16.png zelvanor-32.png zelvanor-48.png zelvanor-64.png zelvanor-128.png zelvanor-256.png zelvanor.ico

@@ -45,4 +45,24 @@ host_qt_options() {
     return 1
   fi
   printf '%s\n' "-DQT_HOST_PATH=$prefix" "-DQT_HOST_PATH_CMAKE_DIR=$libs/cmake"
+# Maps every COM port a program here can name (COM1 to COM255) to a name that
+# does not exist, in the Wine prefix WINEPREFIX, through `wine` ($1, a
+# command: wine itself or wine-run.sh). Wine otherwise gives the machine's own
+# /dev/ttyS*, ttyUSB* and ttyACM* the first free COM numbers when it starts,
+# and a program started by hand (Config.ini holds 1) would open a real serial
+# port. A detected device can then only become COM256, which the registry
+# cannot take and the programs cannot name. A test maps the port it uses
+# afterwards. Takes effect when wineserver next starts.
+map_no_ports() {
+  local wine=$1 reg
+  reg=$(mktemp "${TMPDIR:-/tmp}/zelvanor-ports.XXXXXX.reg")
+  {
+    printf 'Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Wine\\Ports]\r\n'
+    for n in $(seq 255); do printf '"COM%d"="%s"\r\n' "$n" "$WINEPREFIX/no-port-here"; done
+  } >"$reg"
+  WINEDEBUG=-all wineserver -k 2>/dev/null || true
+  WINEDEBUG=-all wineserver -w 2>/dev/null || true
+  "$wine" regedit /S "Z:${reg//\//\\}" >/dev/null 2>&1
+  WINEDEBUG=-all wineserver -w
+  rm -f -- "$reg"
 }

@@ -31,7 +31,7 @@ fi
 work=$(mktemp -d "${TMPDIR:-/tmp}/zelvanor-e2e.XXXXXX")
 sims=()
 cleanup() {
-  for pid in "${sims[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${sims[@]}" $(cat "$work/boards" 2>/dev/null); do kill "$pid" 2>/dev/null || true; done
   wait 2>/dev/null || true
   rm -rf -- "$work"
 }
@@ -44,7 +44,8 @@ start_board() {
   shift
   log=$work/sim-$RANDOM.log
   "$linux/zelvanor-sim" --link "$link" "$@" >"$log" 2>&1 &
-  sims+=($!)
+  # Called in $(...), a subshell: the process is remembered in a file.
+  echo $! >>"$work/boards"
   for _ in $(seq 100); do
     if grep -q '^ready ' "$log"; then
       sed -n 's/^ready //p' "$log" | head -n1

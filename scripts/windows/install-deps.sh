@@ -10,7 +10,10 @@ set -euo pipefail
 packages=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
   wine wine64                        # runs the tests and the tool
-  zip xz-utils perl                  # the package; Qt's source and its build scripts
+  zip unzip xz-utils perl            # the package and its test; Qt's source and its build scripts
+  fonts-liberation                   # the windows' fonts, built into zelvanor.exe
+  qt6-translations-l10n              # Qt's Polish texts for its dialogs, shipped in the zip
+  xdotool imagemagick                # the window from the zip driven and photographed
   cmake ninja-build xvfb xauth
   qt6-base-dev qt6-base-dev-tools    # the machine's own Qt: moc, rcc, uic, qtpaths6 and its CMake files
 )

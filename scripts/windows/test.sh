@@ -4,8 +4,9 @@
 # under Wine through CTest, on a virtual X server so that a test that shows a
 # real window finds one (the widget tests run offscreen and need none); then
 # the end-to-end capture under Wine against the Linux simulated board
-# (e2e.sh, whose Linux side comes from LINUX_BUILD_DIR) and the zip
-# (package.sh). CTEST_ARGS adds options, for example
+# (e2e.sh, whose Linux side comes from LINUX_BUILD_DIR); then the zip
+# (package.sh), unpacked and run as its user gets it (zip-test.sh: a fresh
+# Wine prefix, no build or Qt in reach). CTEST_ARGS adds options, for example
 # CTEST_ARGS='-R tst_windowsfiles'.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -19,5 +20,9 @@ fi
 status=0
 "${run[@]}" || status=1
 WIN_BUILD_DIR=$build "$root/scripts/windows/e2e.sh" || status=1
-WIN_BUILD_DIR=$build "$root/scripts/windows/package.sh" || status=1
+if WIN_BUILD_DIR=$build "$root/scripts/windows/package.sh"; then
+  WIN_BUILD_DIR=$build "$root/scripts/windows/zip-test.sh" || status=1
+else
+  status=1
+fi
 exit $status

@@ -16,7 +16,10 @@ export WINEPREFIX=${WINEPREFIX:-$cache_root/wine}
 export WINEDEBUG=-all
 # No Mono or Gecko installer is asked for, here or by wineboot.
 export WINEDLLOVERRIDES="mscoree,mshtml="
-if [[ ! -f $WINEPREFIX/.zelvanor-ready ]]; then
+# No COM port of the prefix reaches a real serial port of the machine (see
+# map_no_ports): a test maps the one it uses, and everything else, COM1 of
+# build-win/Config.ini included, opens nothing.
+if [[ ! -f $WINEPREFIX/.zelvanor-ready || ! -f $WINEPREFIX/.zelvanor-no-ports ]]; then
   mkdir -p "$cache_root"
   exec 9>"$cache_root/wine.lock"
   flock 9
@@ -25,6 +28,10 @@ if [[ ! -f $WINEPREFIX/.zelvanor-ready ]]; then
     wineboot -i >/dev/null 2>&1
     wineserver -w
     touch "$WINEPREFIX/.zelvanor-ready"
+  fi
+  if [[ ! -f $WINEPREFIX/.zelvanor-no-ports ]]; then
+    map_no_ports wine
+    touch "$WINEPREFIX/.zelvanor-no-ports"
   fi
   exec 9>&-
 fi

@@ -6,6 +6,7 @@
 #include "app/config.h"
 #include "app/devicenames.h"
 #include "app/filewrite.h"
+#include "app/folderwrite.h"
 #include "settings/conversationfile.h"
 #include "settings/conversationread.h"
 
@@ -15,6 +16,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <algorithm>
 
 using zel::IoError;
 
@@ -70,6 +73,10 @@ private Q_SLOTS:
     void deviceNamesRefused_data();
     void deviceNamesRefused();
     void polishLetters();
+    void systemPaths_data();
+    void systemPaths();
+    void longPaths_data();
+    void longPaths();
     void configFaults_data();
     void configFaults();
     void configBesideExecutable_data();
@@ -202,6 +209,95 @@ void tst_WindowsFiles::polishLetters()
              IoError{IoError::FileNotFound});
     QCOMPARE(zel::saveConversation(folder + QStringLiteral("/brak ś/zrzut.bin"), second),
              IoError{IoError::InvalidFilename});
+}
+
+void tst_WindowsFiles::systemPaths_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("expected");
+
+    const QString folder = QStringLiteral("Pomiary żółć ").repeated(20); // 260 characters
+    const QString plain = QStringLiteral("C:\\Users\\Łukasz\\zrzut ę.bin");
+    QTest::newRow("short: backslashes only") << QStringLiteral("C:/Users/Łukasz/zrzut ę.bin") << plain;
+    QTest::newRow("247 characters") << QStringLiteral("C:\\") + QString(244, u'x')
+                                    << QStringLiteral("C:\\") + QString(244, u'x');
+    QTest::newRow("248 characters") << QStringLiteral("C:\\") + QString(245, u'x')
+                                    << QStringLiteral("\\\\?\\C:\\") + QString(245, u'x');
+    QTest::newRow("long, forward slashes") << QStringLiteral("C:/Users/") + folder + QStringLiteral("/a.bin")
+                                           << QStringLiteral("\\\\?\\C:\\Users\\") + folder + QStringLiteral("\\a.bin");
+    QTest::newRow("long, dots resolved")
+        << QStringLiteral("C:\\Users\\.\\x\\..\\") + folder + QStringLiteral("\\a.bin")
+        << QStringLiteral("\\\\?\\C:\\Users\\") + folder + QStringLiteral("\\a.bin");
+    QTest::newRow("long network path") << QStringLiteral("\\\\serwer\\dział\\") + folder + QStringLiteral("\\a.bin")
+                                       << QStringLiteral("\\\\?\\UNC\\serwer\\dział\\") + folder + QStringLiteral("\\a.bin");
+}
+
+// What the Windows build hands the system for a path; plain logic.
+void tst_WindowsFiles::systemPaths()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, expected);
+    QCOMPARE(zel::windowsSystemPath(path), expected);
+}
+
+void tst_WindowsFiles::longPaths_data()
+{
+    QTest::addColumn<int>("length"); // of the saved file's full path, at least
+
+    // The old limit is 260 characters (MAX_PATH), for a new folder 248; the
+    // temporary file beside a save adds 21 characters to its name.
+    QTest::newRow("245: its temporary's past 260") << 245;
+    QTest::newRow("259") << 259;
+    QTest::newRow("300") << 300;
+    QTest::newRow("700") << 700;
+}
+
+// A path past Windows' old 260 characters: folders made, a conversation
+// saved, replaced and read, Config.ini and a history batch written there,
+// with Polish letters on the way.
+void tst_WindowsFiles::longPaths()
+{
+    ZEL_WINDOWS_ONLY("the 260-character limit is Windows'");
+    QFETCH(int, length);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString leaf = QStringLiteral("/zrzut ę.bin");
+    QString folder = dir.path();
+    while (folder.size() + leaf.size() < length) {
+        const qsizetype room = length - leaf.size() - folder.size() - 1;
+        QString name = QStringLiteral("Pomiary żółć ").repeated(8).left(std::clamp<qsizetype>(room, 1, 100));
+        while (name.endsWith(u' ') || name.endsWith(u'.'))
+            name[name.size() - 1] = u'x';
+        folder += u'/' + name;
+        QCOMPARE(zel::makeFolder(folder), IoError{});
+    }
+    QCOMPARE(zel::makeFolder(folder), IoError{});
+    const QString capture = folder + leaf;
+    QVERIFY(capture.size() >= length);
+
+    const uint8_t first[] = {0x00, 0x1a, 0x0d, 0x0a, 0xff};
+    QCOMPARE(zel::saveConversation(QDir::toNativeSeparators(capture), first), IoError{});
+    const uint8_t second[] = {0x0a, 0x0d};
+    QCOMPARE(zel::saveConversation(capture, second), IoError{});
+    QByteArray bytes;
+    qint64 size = 0;
+    QCOMPARE(zel::readConversation(QDir::toNativeSeparators(capture), 2048, bytes, &size), IoError{});
+    QCOMPARE(bytes, QByteArray("\x0a\x0d"));
+    QCOMPARE(size, 2);
+    QCOMPARE(entriesOf(folder), QStringList{QStringLiteral("zrzut ę.bin")});
+
+    const QString config = folder + QStringLiteral("/Config.ini");
+    QCOMPARE(zel::writeConfigFile(config, 12), IoError{});
+    uint8_t port = 0;
+    QCOMPARE(zel::readConfigFile(config, port), IoError{});
+    QCOMPARE(int(port), 12);
+
+    zel::FolderWriter history;
+    QCOMPARE(history.open(folder + QStringLiteral("/historia"), true), IoError{});
+    QCOMPARE(history.stage("capture-001.bin", QByteArrayView("\x01\x02")), IoError{});
+    QCOMPARE(history.commit(), IoError{});
+    QCOMPARE(history.entry("capture-001.bin"), zel::FolderWriter::Entry::File);
+    QCOMPARE(history.names(), QList<QByteArray>{"capture-001.bin"});
 }
 
 void tst_WindowsFiles::configFaults_data()

@@ -161,7 +161,9 @@ void TestComPort::whatIsNoPortDoesNotOpen()
     QVERIFY(dir.isValid());
     QString device;
     if (kind == QLatin1String("missing")) {
-        device = QStringLiteral("\\\\.\\COM254");
+        // Past the numbers Wine gives ports (1-256): under Wine here each of
+        // those is mapped, to nothing, so that no test reaches a real port.
+        device = QStringLiteral("\\\\.\\COM300");
     } else if (kind == QLatin1String("nul")) {
         device = QStringLiteral("\\\\.\\NUL");
     } else {
@@ -175,7 +177,7 @@ void TestComPort::whatIsNoPortDoesNotOpen()
     QVERIFY(!port.open(device));
     QVERIFY(!port.isOpen());
     QVERIFY(port.error() != 0);
-    const QString text = openFailureText(QStringLiteral("COM254"), device, port.error());
+    const QString text = openFailureText(QStringLiteral("COM300"), device, port.error());
     QVERIFY2(text.contains(told), qPrintable(text));
 }
 

@@ -1,0 +1,32 @@
+# SPDX-License-Identifier: MIT
+# A Windows program's resources: Explorer's icon, the version information
+# of its Properties and the manifest (app/windows/), compiled by windres.
+if(WIN32)
+  enable_language(RC)
+endif()
+function(zelvanor_windows_resources target description)
+  if(NOT WIN32)
+    return()
+  endif()
+  set(parts)
+  foreach(part MAJOR MINOR PATCH TWEAK)
+    if("${PROJECT_VERSION_${part}}" STREQUAL "")
+      list(APPEND parts 0)
+    else()
+      list(APPEND parts ${PROJECT_VERSION_${part}})
+    endif()
+  endforeach()
+  list(JOIN parts "," ZELVANOR_VERSION_COMMAS)
+  list(JOIN parts "." ZELVANOR_FILE_VERSION)
+  set(ZELVANOR_PROGRAM ${target})
+  set(ZELVANOR_DESCRIPTION "${description}")
+  set(ZELVANOR_ICON ${PROJECT_SOURCE_DIR}/app/icons/zelvanor.ico)
+  set(dir ${PROJECT_BINARY_DIR}/windows)
+  set(ZELVANOR_MANIFEST ${dir}/zelvanor.manifest)
+  configure_file(${PROJECT_SOURCE_DIR}/app/windows/zelvanor.manifest ${ZELVANOR_MANIFEST} @ONLY)
+  configure_file(${PROJECT_SOURCE_DIR}/app/windows/program.rc.in ${dir}/${target}.rc @ONLY)
+  # windres reads the icon and the manifest when it compiles the .rc.
+  set_source_files_properties(${dir}/${target}.rc PROPERTIES
+    OBJECT_DEPENDS "${ZELVANOR_ICON};${ZELVANOR_MANIFEST}")
+  target_sources(${target} PRIVATE ${dir}/${target}.rc)
+endfunction()
