@@ -45,6 +45,8 @@ host_qt_options() {
     return 1
   fi
   printf '%s\n' "-DQT_HOST_PATH=$prefix" "-DQT_HOST_PATH_CMAKE_DIR=$libs/cmake"
+}
+
 # Maps every COM port a program here can name (COM1 to COM255) to a name that
 # does not exist, in the Wine prefix WINEPREFIX, through `wine` ($1, a
 # command: wine itself or wine-run.sh). Wine otherwise gives the machine's own
