@@ -17,6 +17,9 @@ packages=(
   sigrok-cli                         # the open-source analyser that reads our VCD
   help2man                           # man pages from the tools' --help
   desktop-file-utils                 # desktop-file-validate, for the install check
+  gcc-avr avr-libc binutils-avr      # the open board's firmware
+  simavr libsimavr-dev               # its tests on a simulated ATmega328P
+  avrdude                            # flashing it into a board
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,66 @@
+// SPDX-License-Identifier: MIT
+#include "analysis/openboard.h"
+
+#include <algorithm>
+
+namespace zel::openboard {
+
+bool isOpenBoardDump(std::span<const uint8_t, dump::Size> bytes)
+{
+    return bytes[dump::R19] == SignatureR19 && bytes[dump::R20] == SignatureR20
+        && bytes[dump::R21] <= uint8_t(StopReason::Full);
+}
+
+QStringList listing()
+{
+    QStringList lines;
+    lines.reserve(qsizetype(generated::sourceLineCount));
+    for (size_t k = 0; k < generated::sourceLineCount; ++k)
+        lines.append(QString::fromUtf8(generated::sourceLines[k]));
+    return lines;
+}
+
+bool haveLineTable()
+{
+    return generated::pcLineCount > 0;
+}
+
+std::optional<qsizetype> lineForPc(uint16_t pc)
+{
+    // The table runs in address order; a counter belongs to the last line
+    // that begins at or before it, and to none past the loop's last line.
+    const generated::PcLine *best = nullptr;
+    for (size_t k = 0; k < generated::pcLineCount; ++k) {
+        const generated::PcLine &e = generated::pcLines[k];
+        if (e.pc <= pc && (!best || e.pc >= best->pc))
+            best = &e;
+    }
+    if (!best || generated::pcLineCount == 0)
+        return std::nullopt;
+    uint16_t last = 0;
+    for (size_t k = 0; k < generated::pcLineCount; ++k)
+        last = std::max(last, generated::pcLines[k].pc);
+    // The last line is a single instruction or two.
+    if (pc > last + 1 || best->line == 0 || best->line > generated::sourceLineCount)
+        return std::nullopt;
+    return qsizetype(best->line - 1);
+}
+
+QString stopReasonText(uint8_t r21)
+{
+    switch (StopReason(r21)) {
+    case StopReason::NoCapture:
+        return QStringLiteral("no capture since the board was reset");
+    case StopReason::BeforeSync:
+        return QStringLiteral("stopped by a command before the first Start or Stop");
+    case StopReason::BusFree:
+        return QStringLiteral("stopped by a command while the bus was free");
+    case StopReason::Transfer:
+        return QStringLiteral("stopped by a command in the middle of a transfer");
+    case StopReason::Full:
+        return QStringLiteral("stopped because the event area was full");
+    }
+    return QString();
+}
+
+} // namespace zel::openboard
