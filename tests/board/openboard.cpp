@@ -4,6 +4,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cstdarg>
 
 extern "C" {
 #include <simavr/avr_ioport.h>
@@ -21,6 +22,8 @@ namespace {
 // keeps time in cycles only.
 void noSleep(avr_t *, avr_cycle_count_t) {}
 
+void noLog(avr_t *, int, const char *, va_list) {}
+
 } // namespace
 
 BusTiming BusTiming::symmetric(double hz)
@@ -37,6 +40,8 @@ BusTiming BusTiming::fastMinimum(double hz)
 
 std::unique_ptr<SimulatedBoard> SimulatedBoard::load(const QString &elf, QString *error)
 {
+    // Its reports (the sections loaded) would go to standard output.
+    avr_global_logger_set(noLog);
     elf_firmware_t firmware{};
     const QByteArray path = QFile::encodeName(elf);
     if (!QFile::exists(elf) || elf_read_firmware(path.constData(), &firmware) != 0) {
@@ -58,7 +63,9 @@ std::unique_ptr<SimulatedBoard> SimulatedBoard::load(const QString &elf, QString
 
     uint32_t flags = 0;
     avr_ioctl(avr, AVR_IOCTL_UART_GET_FLAGS('0'), &flags);
-    flags &= ~uint32_t(AVR_UART_FLAG_STDIO);
+    // Neither lines on the console nor a real-time pause each time the
+    // firmware looks for a byte that has not come.
+    flags &= ~uint32_t(AVR_UART_FLAG_STDIO | AVR_UART_FLAG_POLL_SLEEP);
     avr_ioctl(avr, AVR_IOCTL_UART_SET_FLAGS('0'), &flags);
 
     board->m_sda = avr_io_getirq(avr, AVR_IOCTL_IOPORT_GETIRQ('C'), IOPORT_IRQ_PIN4);
