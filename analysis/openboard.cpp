@@ -46,6 +46,20 @@ std::optional<qsizetype> lineForPc(uint16_t pc)
     return qsizetype(best->line - 1);
 }
 
+ListingMark listingMark(std::span<const uint8_t, dump::Size> bytes)
+{
+    ListingMark m;
+    m.openBoard = isOpenBoardDump(bytes);
+    if (!m.openBoard)
+        return m;
+    m.pc = uint16_t(bytes[dump::PcHigh] << 8 | bytes[dump::PcLow]);
+    m.stop = bytes[dump::R21];
+    // PC 0 with no capture since reset points at no line of the loop.
+    if (StopReason(m.stop) != StopReason::NoCapture)
+        m.line = lineForPc(m.pc);
+    return m;
+}
+
 QString stopReasonText(uint8_t r21)
 {
     switch (StopReason(r21)) {

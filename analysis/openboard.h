@@ -38,7 +38,17 @@ bool haveLineTable();
 // program counter (a word address); nothing for a counter outside the loop.
 std::optional<qsizetype> lineForPc(uint16_t pc);
 
-// In English, for the tools; the window translates it.
+// What the listing shows for a dump: whether it is the open board's, its
+// program counter and R21, and the line of listing() the counter points to.
+struct ListingMark {
+    bool openBoard = false;
+    uint16_t pc = 0;
+    uint8_t stop = 0; // R21, a StopReason when openBoard
+    std::optional<qsizetype> line;
+};
+ListingMark listingMark(std::span<const uint8_t, dump::Size> bytes);
+
+// In English, for the tools; the window has its own words.
 QString stopReasonText(uint8_t r21);
 
 namespace generated {

@@ -7,6 +7,7 @@
 
 #include "analysis/decoder.h"
 #include "analysis/dump.h"
+#include "analysis/events.h"
 #include "analysis/openboard.h"
 
 #include <QDir>
@@ -14,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 
 using namespace zel;
@@ -344,8 +346,26 @@ private Q_SLOTS:
             const uint16_t pc = uint16_t(d[dump::PcHigh] << 8 | d[dump::PcLow]);
             // Outside the original board's listing, inside the open one's.
             QVERIFY2(pc < 96 || pc > 227, qPrintable(QString::number(pc)));
-            if (haveLineTable())
-                QVERIFY2(lineForPc(pc).has_value(), qPrintable(QString::number(pc)));
+            QVERIFY(haveLineTable());
+            const auto line = lineForPc(pc);
+            QVERIFY2(line.has_value(), qPrintable(QString::number(pc)));
+            // Where it stopped, in the listing's own words.
+            const QString where = listing().at(*line).trimmed();
+            const std::vector<zel::BusEvent> decoded = decodeEvents(d);
+            const bool full = std::any_of(decoded.begin(), decoded.end(),
+                                          [](const zel::BusEvent &e) { return e.kind == EventKind::BufferFull; });
+            if (full) {
+                QCOMPARE(d[dump::R21], uint8_t(StopReason::Full));
+                QCOMPARE(where, QStringLiteral("ldi r20, 0x80"));
+            } else if (mode == Mode::GetMidTransfer) {
+                QCOMPARE(d[dump::R21], uint8_t(StopReason::Transfer));
+                QVERIFY2(where.startsWith(QLatin1String("BIT ")), qPrintable(where));
+            } else if (mode != Mode::StrayMidByte && mode != Mode::Stray) {
+                // Answered at the end of the window, the bus free.
+                QCOMPARE(d[dump::R21], uint8_t(StopReason::BusFree));
+                QCOMPARE(where, QStringLiteral("WINDOW_OVER"));
+                QCOMPARE(listing().at(*line - 1), QStringLiteral("idle_window:"));
+            }
         }
     }
 };

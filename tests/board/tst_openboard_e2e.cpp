@@ -5,9 +5,13 @@
 
 #include "analysis/decoder.h"
 #include "analysis/openboard.h"
+#include "app/capturemenu.h"
+#include "app/firmwarewindow.h"
 #include "simboard.h"
 #include "toolrig.h"
 
+#include <QFile>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QTest>
 
@@ -30,6 +34,15 @@ QStringList expectedEvents(const QString &scenario)
     std::array<uint8_t, dump::Size> d{};
     std::copy_n(reinterpret_cast<const uint8_t *>(bytes.constData()), dump::Size, d.begin());
     return decodeDump(d).events;
+}
+
+// The original board's reply of the worked example, written to a file.
+QString originalDump(const QString &path)
+{
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(exampleDump());
+    return path;
 }
 
 } // namespace
@@ -90,6 +103,25 @@ private Q_SLOTS:
         QCOMPARE(rig.events(), expectedEvents(scenario));
         QCOMPARE(rig.text("L_R19"), QStringLiteral("R19 = 79"));
         QCOMPARE(rig.text("L_R20"), QStringLiteral("R20 = 66"));
+        // The main window's listing stays the original board's: this PC is
+        // none of its.
+        QVERIFY2(rig.text("Label1").contains(QStringLiteral("Nieobsługiwana")), qPrintable(rig.text("Label1")));
+
+        // "Firmware płytki" marks the open firmware's line instead.
+        CaptureMenu *menu = rig.form->findChild<CaptureMenu *>();
+        menu->showFirmware();
+        TFormFirmware *fw = menu->firmwareWindow();
+        QVERIFY(fw && fw->isVisible());
+        QCOMPARE(fw->windowTitle(), QStringLiteral("Firmware płytki"));
+        QVERIFY(fw->markedLine() > 0);
+        QCOMPARE(openboard::listing().at(fw->markedLine() - 1), QStringLiteral("idle_window:"));
+        QVERIFY2(fw->status().contains(QStringLiteral("przy wolnej magistrali")), qPrintable(fw->status()));
+        QVERIFY(!fw->geometry().intersects(rig.form->frameGeometry()) || QGuiApplication::platformName() == QLatin1String("offscreen"));
+
+        // A dump of the original board, opened from a file: the window says so.
+        QVERIFY(menu->reopen(originalDump(rig.dir.filePath(QStringLiteral("original.bin")))));
+        QCOMPARE(fw->markedLine(), -1);
+        QVERIFY2(fw->status().startsWith(QStringLiteral("Ten zrzut nie pochodzi z otwartej płytki")), qPrintable(fw->status()));
     }
 };
 
