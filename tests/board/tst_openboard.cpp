@@ -119,6 +119,7 @@ enum class Mode {
     TwoGets,     // Get I2C twice in a row
     Stray,       // stray bytes before Start and while the bus is free
     StrayMidByte, // a stray byte in the middle of a byte, after the window
+    StartMidByte, // "Start" again in the middle of a byte, after the window
 };
 
 } // namespace
@@ -229,6 +230,7 @@ private Q_SLOTS:
             QTest::addRow("two Get I2C in a row, %s", t.name) << eeprom << t.timing << Mode::TwoGets;
             QTest::addRow("stray bytes, %s", t.name) << eeprom << t.timing << Mode::Stray;
             QTest::addRow("stray byte mid-byte, %s", t.name) << eeprom << t.timing << Mode::StrayMidByte;
+            QTest::addRow("Start mid-byte, %s", t.name) << eeprom << t.timing << Mode::StartMidByte;
         }
     }
 
@@ -272,13 +274,13 @@ private Q_SLOTS:
             }
             t += 2 * m_charCycles + SimulatedBoard::cycles(0.002);
         }
-        if (mode == Mode::GetMidTransfer || mode == Mode::StrayMidByte)
+        if (mode == Mode::GetMidTransfer || mode == Mode::StrayMidByte || mode == Mode::StartMidByte)
             t += SimulatedBoard::cycles(Fallback + 0.005);
 
         BusDriver bus(b, timing, t);
         const size_t middle = middleByte(events);
         for (size_t k = 0; k < events.size(); ++k) {
-            if ((mode == Mode::GetMidTransfer || mode == Mode::StrayMidByte) && k == middle) {
+            if ((mode == Mode::GetMidTransfer || mode == Mode::StrayMidByte || mode == Mode::StartMidByte) && k == middle) {
                 // The command lands while the fourth bit of this byte is on the bus.
                 BusDriver probe = bus.dryCopy();
                 probe.playBits(events[k].value, 4);
@@ -288,12 +290,15 @@ private Q_SLOTS:
                     getAt = sendAt;
                     expected.assign(events.begin(), events.begin() + ptrdiff_t(k));
                 } else {
-                    // The capture goes on from the next Start or Stop.
-                    b.sendByte(sendAt, 0xA5);
+                    // The capture goes on (a stray byte) or begins anew
+                    // (Start) from the next Start or Stop.
+                    b.sendByte(sendAt, mode == Mode::StartMidByte ? CmdStart : 0xA5);
                     size_t next = k;
                     while (next < events.size() && events[next].kind == Kind::Byte)
                         ++next;
-                    expected.assign(events.begin(), events.begin() + ptrdiff_t(k));
+                    expected.clear();
+                    if (mode == Mode::StrayMidByte)
+                        expected.assign(events.begin(), events.begin() + ptrdiff_t(k));
                     expected.insert(expected.end(), events.begin() + ptrdiff_t(next), events.end());
                 }
             }
@@ -360,7 +365,7 @@ private Q_SLOTS:
             } else if (mode == Mode::GetMidTransfer) {
                 QCOMPARE(d[dump::R21], uint8_t(StopReason::Transfer));
                 QVERIFY2(where.startsWith(QLatin1String("BIT ")), qPrintable(where));
-            } else if (mode != Mode::StrayMidByte && mode != Mode::Stray) {
+            } else if (mode != Mode::StrayMidByte && mode != Mode::Stray && mode != Mode::StartMidByte) {
                 // Answered at the end of the window, the bus free.
                 QCOMPARE(d[dump::R21], uint8_t(StopReason::BusFree));
                 QCOMPARE(where, QStringLiteral("WINDOW_OVER"));
