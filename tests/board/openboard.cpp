@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdarg>
+#include <cstdlib>
 
 extern "C" {
 #include <simavr/avr_ioport.h>
@@ -59,6 +60,16 @@ std::unique_ptr<SimulatedBoard> SimulatedBoard::load(const QString &elf, QString
     avr->log = LOG_ERROR;
     avr->frequency = uint32_t(CpuHz);
     avr_load_firmware(avr, &firmware);
+    // Loading copies what it needs; the rest of the reading is ours to free.
+    free(firmware.flash);
+    free(firmware.eeprom);
+    free(firmware.fuse);
+    free(firmware.lockbits);
+#if ELF_SYMBOLS
+    for (uint32_t k = 0; k < firmware.symbolcount; ++k)
+        free(firmware.symbol[k]);
+    free(firmware.symbol);
+#endif
     avr->sleep = noSleep;
 
     uint32_t flags = 0;
