@@ -139,13 +139,21 @@ sync_c0:
         rjmp sync
         rjmp got_stop
 ; As tight as the loops of a bit: a Start's SDA edge comes only 0.6 us
-; before SCL falls. A bus at rest here ends the window by the timer.
+; before SCL falls. Every other turn looks at the window instead of SCL;
+; a fall of SCL seen late does no harm, as a change of SDA is checked
+; against SCL again.
 sync_h1:
         sbis PIN, SDA
         rjmp sync_c1
         sbic PIN, SCL
-        rjmp sync_h1
+        rjmp sync_h1b
         rjmp sync
+sync_h1b:
+        sbis PIN, SDA
+        rjmp sync_c1
+        sbis FLAGS, OCF1B
+        rjmp sync_h1
+        rjmp sync_window
 sync_c1:
         sbis PIN, SCL
         rjmp sync

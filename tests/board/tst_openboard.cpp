@@ -28,8 +28,6 @@ constexpr uint8_t CmdStart = 0x55;
 constexpr uint8_t CmdGetI2C = 0x17;
 constexpr uint16_t UCSR0A = 0xC0, UCSR0C = 0xC2, UBRR0L = 0xC4, UBRR0H = 0xC5;
 constexpr double Window = 0.200; // the firmware's capture window after Start
-// when a bus at rest since Start no longer holds a command back
-constexpr double Fallback = 0.250;
 
 sim::BusEvent start() { return {Kind::Start, 0, false}; }
 sim::BusEvent stop() { return {Kind::Stop, 0, false}; }
@@ -217,6 +215,8 @@ private Q_SLOTS:
                 QTest::addRow("%s, %s", qPrintable(s), t.name) << events << t.timing << Mode::Plain;
                 QTest::addRow("%s, %s, Start and Get I2C together", qPrintable(s), t.name) << events << t.timing << Mode::BackToBack;
             }
+            QTest::addRow("bus at rest, Start and Get I2C together, %s", t.name)
+                << std::vector<sim::BusEvent>{} << t.timing << Mode::BackToBack;
             QTest::addRow("all 256 byte values, %s", t.name) << all256 << t.timing << Mode::Plain;
             QTest::addRow("repeated Start after Ack and Nack, %s", t.name) << repeated << t.timing << Mode::Plain;
             QTest::addRow("Stop right after Start, %s", t.name) << startStop << t.timing << Mode::Plain;
@@ -239,7 +239,6 @@ private Q_SLOTS:
         QFETCH(std::vector<sim::BusEvent>, events);
         QFETCH(BusTiming, timing);
         QFETCH(Mode, mode);
-        QVERIFY(!events.empty());
 
         auto board = boot();
         QVERIFY(board);
@@ -275,7 +274,7 @@ private Q_SLOTS:
             t += 2 * m_charCycles + SimulatedBoard::cycles(0.002);
         }
         if (mode == Mode::GetMidTransfer || mode == Mode::StrayMidByte || mode == Mode::StartMidByte)
-            t += SimulatedBoard::cycles(Fallback + 0.005);
+            t += SimulatedBoard::cycles(Window + 0.005);
 
         BusDriver bus(b, timing, t);
         const size_t middle = middleByte(events);
@@ -324,6 +323,9 @@ private Q_SLOTS:
         b.runUntil(getAt + SimulatedBoard::cycles(0.45 + 0.65 * double(replies)));
         QByteArray reply(reinterpret_cast<const char *>(b.received().data()), qsizetype(b.received().size()));
         QCOMPARE(reply.size(), qsizetype(dump::Size * replies));
+        // Start and Get I2C together: answered when the window ends.
+        if (mode == Mode::BackToBack)
+            QVERIFY(b.receivedAt().front() - getAt < SimulatedBoard::cycles(Window + 0.003));
         // Whole and in time: begun within 350 ms of the command.
         QVERIFY2(b.receivedAt().front() - getAt < SimulatedBoard::cycles(0.350),
                  qPrintable(QStringLiteral("reply began %1 ms after Get I2C")
@@ -365,6 +367,11 @@ private Q_SLOTS:
             } else if (mode == Mode::GetMidTransfer) {
                 QCOMPARE(d[dump::R21], uint8_t(StopReason::Transfer));
                 QVERIFY2(where.startsWith(QLatin1String("BIT ")), qPrintable(where));
+            } else if (events.empty()) {
+                // Nothing on the bus: the window ended before any Start or Stop.
+                QCOMPARE(d[dump::R21], uint8_t(StopReason::BeforeSync));
+                QCOMPARE(where, QStringLiteral("WINDOW_OVER"));
+                QCOMPARE(listing().at(*line - 1), QStringLiteral("sync_window:"));
             } else if (mode != Mode::StrayMidByte && mode != Mode::Stray && mode != Mode::StartMidByte) {
                 // Answered at the end of the window, the bus free.
                 QCOMPARE(d[dump::R21], uint8_t(StopReason::BusFree));
