@@ -60,21 +60,4 @@ ListingMark listingMark(std::span<const uint8_t, dump::Size> bytes)
     return m;
 }
 
-QString stopReasonText(uint8_t r21)
-{
-    switch (StopReason(r21)) {
-    case StopReason::NoCapture:
-        return QStringLiteral("no capture since the board was reset");
-    case StopReason::BeforeSync:
-        return QStringLiteral("stopped by a command before the first Start or Stop");
-    case StopReason::BusFree:
-        return QStringLiteral("stopped by a command while the bus was free");
-    case StopReason::Transfer:
-        return QStringLiteral("stopped by a command in the middle of a transfer");
-    case StopReason::Full:
-        return QStringLiteral("stopped because the event area was full");
-    }
-    return QString();
-}
-
 } // namespace zel::openboard

@@ -48,9 +48,6 @@ struct ListingMark {
 };
 ListingMark listingMark(std::span<const uint8_t, dump::Size> bytes);
 
-// In English, for the tools; the window has its own words.
-QString stopReasonText(uint8_t r21);
-
 namespace generated {
 struct PcLine {
     uint16_t pc;

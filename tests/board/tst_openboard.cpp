@@ -178,6 +178,21 @@ private Q_SLOTS:
         QVERIFY(qAbs(baud - 19200) / 19200 < 0.002);
     }
 
+    // Program counters outside the capture loop have no line: the reset
+    // value, the original board's range, past the loop's end.
+    void listingTable()
+    {
+        QVERIFY(haveLineTable());
+        QVERIFY(!lineForPc(0).has_value());
+        QVERIFY(!lineForPc(96).has_value());
+        QVERIFY(!lineForPc(227).has_value());
+        QVERIFY(!lineForPc(0xFFFF).has_value());
+        const QStringList lines = listing();
+        const auto first = lineForPc(generated::pcLines[0].pc);
+        QVERIFY(first.has_value());
+        QCOMPARE(lines.at(*first - 1), QStringLiteral("capture:"));
+    }
+
     void capture_data()
     {
         QTest::addColumn<std::vector<sim::BusEvent>>("events");
