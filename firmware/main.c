@@ -131,7 +131,10 @@ int main(void)
         } else if (stopReason >= StopBeforeSync && stopReason <= StopTransfer) {
             // Any other byte ended a capture that had room left: it goes on,
             // from the next Start or Stop, after the records already taken.
-            // The window is over, so the next byte ends it at once.
+            // The window is over, so the next byte ends it at once. The room
+            // comes from the records' end, which a stop between a record's
+            // count and its commit leaves right.
+            cap_room = AREA_SIZE - 1 - (uint16_t)(cap_end - area);
             UCSR0B = (1 << RXCIE0) | (1 << RXEN0) | (1 << TXEN0);
             runCapture();
         }
