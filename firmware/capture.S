@@ -14,7 +14,8 @@
 
 ; Registers while capturing: Y the end of the records, r25:r24 the room
 ; left for records (the last byte of the area is kept for Buffer Full),
-; r19 the byte being shifted in, r20 scratch, r23:r22 where it stopped.
+; r19 the byte being shifted in, r21 its flag byte, r20 scratch, r23:r22
+; where it stopped.
 
         .section .bss
         .global cap_sp, cap_end, cap_pc, cap_room
@@ -51,17 +52,17 @@ cap_room: .skip 2
 .endm
 
 ; A byte and its acknowledge bit; data first, then the flag byte, then Y.
+; Bit 0 has left the data in r19 with bit 0 clear and the flag byte in r21.
 .macro COMMIT flags
         sbiw r24, 2
         brcc 1f
         rjmp full
 1:
-        mov r20, r19
-        andi r20, 0x01
-        ori r20, \flags
-        andi r19, 0xFE
+.if \flags & 0x04
+        ori r21, 0x04
+.endif
         std Y+1, r19
-        st Y, r20
+        st Y, r21
         adiw r28, 2
 .endm
 
@@ -74,6 +75,9 @@ bit\k:
         sbic PIN, SDA
         rjmp one\k
         lsl r19
+.if \k == 0
+        ldi r21, 0x40
+.endif
 zero\k:
         sbic PIN, SDA
         rjmp zeroc\k
@@ -86,7 +90,11 @@ zeroc\k:
         rjmp got_stop
 one\k:
         lsl r19
+.if \k == 0
+        ldi r21, 0x41
+.else
         ori r19, 1
+.endif
 onew\k:
         sbis PIN, SDA
         rjmp onec\k
