@@ -4,6 +4,7 @@
 #include "app/capturewatch.h"
 #include "app/deviceswindow.h"
 #include "app/filewrite.h"
+#include "app/firmwarewindow.h"
 #include "app/placement.h"
 #include "app/transactionswindow.h"
 #include "app/unit1.h"
@@ -80,6 +81,7 @@ CaptureMenu::CaptureMenu(TForm1 &form, QPlainTextEdit *eventList, std::function<
     m_menu->addAction(QStringLiteral("Zapisz jako VCD…"), this, [this] { saveAs(OutputFormat::Vcd); });
     m_menu->addAction(QStringLiteral("Transakcje…"), this, &CaptureMenu::showTransactions);
     m_menu->addAction(QStringLiteral("Urządzenia…"), this, &CaptureMenu::showDevices);
+    m_menu->addAction(QStringLiteral("Firmware płytki…"), this, &CaptureMenu::showFirmware);
     m_eventList->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_eventList, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
         // A scroll area reports the place in its viewport's coordinates.
@@ -207,6 +209,18 @@ void CaptureMenu::showBytes(const QByteArray &bytes)
     captureChanged();
     Q_EMIT captureReplaced();
 }
+void CaptureMenu::showFirmware()
+{
+    if (!m_firmwareWindow) {
+        m_firmwareWindow = new TFormFirmware(&m_form);
+        useFontOf(&m_form, m_firmwareWindow);
+        m_firmwareWindow->showCapture(captureDump(m_form.Acquisition));
+        placeBeside(m_firmwareWindow, &m_form);
+    }
+    m_firmwareWindow->show();
+    m_firmwareWindow->raise();
+    m_firmwareWindow->activateWindow();
+}
 
 void CaptureMenu::scrollEventListTo(int eventIndex)
 {
@@ -225,6 +239,8 @@ void CaptureMenu::captureChanged()
     devices().addCapture(captureDump(m_form.Acquisition));
     if (m_transactions)
         m_transactions->showCapture(captureDump(m_form.Acquisition), &devices().lastMeaning());
+    if (m_firmwareWindow)
+        m_firmwareWindow->showCapture(captureDump(m_form.Acquisition));
 }
 
 bool CaptureMenu::eventFilter(QObject *watched, QEvent *event)
@@ -236,6 +252,8 @@ bool CaptureMenu::eventFilter(QObject *watched, QEvent *event)
             m_transactions->hide();
         if (watched == &m_form && m_devicesWindow)
             m_devicesWindow->hide();
+        if (watched == &m_form && m_firmwareWindow)
+            m_firmwareWindow->hide();
         break;
     case QEvent::DragEnter:
     case QEvent::DragMove: {

@@ -12,6 +12,7 @@ class QPlainTextEdit;
 class TForm1;
 class TFormTransakcje;
 class TFormUrzadzenia;
+class TFormFirmware;
 
 namespace zel {
 
@@ -20,7 +21,7 @@ class DeviceWatch;
 
 // What the main window offers around its capture without changing its face:
 // the event list's context menu (Kopiuj, Zapisz jako CSV…, Zapisz jako VCD…,
-// Transakcje…, Urządzenia…) and reopening a saved conversation, by Ctrl+O or
+// Transakcje…, Urządzenia…, Firmware płytki…) and reopening a saved conversation, by Ctrl+O or
 // by dropping a file on the window. It follows the bus's devices over every
 // capture shown, with Devices.ini beside Config.ini as their address book.
 class CaptureMenu : public QObject {
@@ -35,6 +36,7 @@ public:
     void saveAs(OutputFormat format);
     void showTransactions();
     void showDevices();
+    void showFirmware();
 
     // Ctrl+O: asks for a file, then reopen().
     void openConversation();
@@ -53,6 +55,8 @@ public:
     TFormTransakcje *transactionsWindow() const { return m_transactions; }
     // The "Urządzenia" window, once it has been asked for.
     TFormUrzadzenia *devicesWindow() const { return m_devicesWindow; }
+    // The open board's "Firmware płytki" window, once it has been asked for.
+    TFormFirmware *firmwareWindow() const { return m_firmwareWindow; }
     // The devices followed over every capture shown.
     DeviceWatch &devices();
 
@@ -77,6 +81,7 @@ private:
     CaptureWatch *m_watch = nullptr;
     DeviceWatch *m_devices = nullptr;
     TFormUrzadzenia *m_devicesWindow = nullptr; // as m_transactions
+    TFormFirmware *m_firmwareWindow = nullptr;  // as m_transactions
 };
 
 } // namespace zel

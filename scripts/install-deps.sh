@@ -18,7 +18,9 @@ packages=(
   help2man                           # man pages from the tools' --help
   groff-base                         # formats them for the man page check
   desktop-file-utils                 # desktop-file-validate, for the install check
-  avrdude                            # scripts/flash-board.sh writes the open board's firmware
+  gcc-avr avr-libc binutils-avr      # the open board's firmware
+  simavr libsimavr-dev               # its tests on a simulated ATmega328P
+  avrdude                            # scripts/flash-board.sh writes the firmware into a board
   librsvg2-bin                       # rsvg-convert: scripts/board-wiring.sh draws the wiring picture
 )
 # Installs those of the packages named that are missing.

@@ -60,6 +60,10 @@ public:
     bool waitForExit(int timeoutMs = 5000);
     bool vanished();
 
+    // Another program that speaks the simulator's lines instead (the open
+    // board's firmware under simavr, zelvanor-avrsim); before start().
+    void setProgram(const QString &program) { m_process.setProgram(program); }
+
     // The simulator's executable, and a scenario file shipped in sim/scenarios.
     static QString program();
     static QString scenarioFile(const QString &name);

@@ -230,7 +230,7 @@ void tst_CaptureData::copiesTheEventList()
     for (const QAction *a : menu->actions())
         items << a->text();
     menu->hide();
-    QCOMPARE(items, (QStringList{"Kopiuj", "Zapisz jako CSV…", "Zapisz jako VCD…", "Transakcje…", "Urządzenia…"}));
+    QCOMPARE(items, (QStringList{"Kopiuj", "Zapisz jako CSV…", "Zapisz jako VCD…", "Transakcje…", "Urządzenia…", "Firmware płytki…"}));
 
     // Nothing selected: every line, each with its line end.
     QGuiApplication::clipboard()->clear();
