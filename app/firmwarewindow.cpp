@@ -15,15 +15,15 @@ QString stopText(uint8_t r21)
 {
     switch (zel::openboard::StopReason(r21)) {
     case zel::openboard::StopReason::NoCapture:
-        return QStringLiteral("bez przechwytywania od resetu płytki");
+        return TFormFirmware::tr("bez przechwytywania od resetu płytki");
     case zel::openboard::StopReason::BeforeSync:
-        return QStringLiteral("zatrzymane poleceniem przed pierwszym Start lub Stop");
+        return TFormFirmware::tr("zatrzymane poleceniem przed pierwszym Start lub Stop");
     case zel::openboard::StopReason::BusFree:
-        return QStringLiteral("zatrzymane poleceniem przy wolnej magistrali");
+        return TFormFirmware::tr("zatrzymane poleceniem przy wolnej magistrali");
     case zel::openboard::StopReason::Transfer:
-        return QStringLiteral("zatrzymane poleceniem w trakcie transmisji");
+        return TFormFirmware::tr("zatrzymane poleceniem w trakcie transmisji");
     case zel::openboard::StopReason::Full:
-        return QStringLiteral("zatrzymane, bo obszar zdarzeń jest pełny");
+        return TFormFirmware::tr("zatrzymane, bo obszar zdarzeń jest pełny");
     }
     return QString();
 }
@@ -36,7 +36,7 @@ TFormFirmware::TFormFirmware(QWidget *parent)
       m_listing(new QPlainTextEdit(this))
 {
     setObjectName(QStringLiteral("FormFirmware"));
-    setWindowTitle(QStringLiteral("Firmware płytki"));
+    setWindowTitle(tr("Firmware płytki"));
     m_status->setObjectName(QStringLiteral("FirmwareStatus"));
     m_status->setWordWrap(true);
     m_listing->setObjectName(QStringLiteral("FirmwareListing"));
@@ -57,16 +57,16 @@ void TFormFirmware::showCapture(std::span<const uint8_t, zel::dump::Size> bytes)
     m_marked = -1;
     QList<QTextEdit::ExtraSelection> marks;
     if (!mark.openBoard) {
-        m_status->setText(QStringLiteral("Ten zrzut nie pochodzi z otwartej płytki (jej zrzuty mają R19 = 79 i R20 = 66)."));
+        m_status->setText(tr("Ten zrzut nie pochodzi z otwartej płytki (jej zrzuty mają R19 = 79 i R20 = 66)."));
     } else if (!zel::openboard::haveLineTable()) {
-        m_status->setText(QStringLiteral("PC = %1, %2. Program zbudowano bez avr-gcc: brak tablicy wierszy.")
+        m_status->setText(tr("PC = %1, %2. Program zbudowano bez avr-gcc: brak tablicy wierszy.")
                               .arg(mark.pc)
                               .arg(stopText(mark.stop)));
     } else if (!mark.line) {
-        m_status->setText(QStringLiteral("PC = %1, %2; poza pętlą przechwytywania.").arg(mark.pc).arg(stopText(mark.stop)));
+        m_status->setText(tr("PC = %1, %2; poza pętlą przechwytywania.").arg(mark.pc).arg(stopText(mark.stop)));
     } else {
         m_marked = int(*mark.line);
-        m_status->setText(QStringLiteral("PC = %1, %2: wiersz %3 pliku capture.S.")
+        m_status->setText(tr("PC = %1, %2: wiersz %3 pliku capture.S.")
                               .arg(mark.pc)
                               .arg(stopText(mark.stop))
                               .arg(m_marked + 1));
