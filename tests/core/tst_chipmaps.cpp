@@ -105,6 +105,75 @@ void tst_ChipMaps::datasheetRows_data()
         << QStringList{"BMI160 read TEMPERATURE = 0x7FFF → 86.998 °C", "BMI160 read TEMPERATURE = 0x8001 → -40.998 °C"};
     QTest::newRow("bmi160 accelerometer normal") << "bmi160" << 0x68 << QByteArray("S D0 7E 11 P")
         << QStringList{"BMI160 write CMD = 0x11 (cmd=accelerometer normal)"};
+
+    // 40 µV and 8 mV a count, in the high 13 bits.
+    QTest::newRow("ina3221 ids") << "ina3221" << 0x40 << QByteArray("S 80 FE S 81 54 49n P  S 80 FF S 81 32 20n P")
+        << QStringList{"INA3221 read manufacturer id = 0x5449", "INA3221 read die id = 0x3220"};
+    QTest::newRow("ina3221 shunt full scale") << "ina3221" << 0x40 << QByteArray("S 80 01 S 81 7F F8n P  S 80 03 S 81 80 00n P")
+        << QStringList{"INA3221 read channel-1 shunt voltage = 0x7FF8 → 163.80 mV",
+                       "INA3221 read channel-2 shunt voltage = 0x8000 → -163.84 mV"};
+    QTest::newRow("ina3221 bus voltage") << "ina3221" << 0x40 << QByteArray("S 80 06 S 81 2E E0n P")
+        << QStringList{"INA3221 read channel-3 bus voltage = 0x2EE0 → 12.000 V"};
+
+    // 1.25 mA, 1.25 mV and 10 mW a count.
+    QTest::newRow("ina260 ids") << "ina260" << 0x40 << QByteArray("S 80 FE S 81 54 49n P  S 80 FF S 81 22 70n P")
+        << QStringList{"INA260 read manufacturer id = 0x5449", "INA260 read die id = 0x2270 (DID=551, RID=0)"};
+    QTest::newRow("ina260 current") << "ina260" << 0x40 << QByteArray("S 80 01 S 81 03 20n P  S 80 01 S 81 FF FFn P")
+        << QStringList{"INA260 read current = 0x0320 → 1000.00 mA", "INA260 read current = 0xFFFF → -1.25 mA"};
+    QTest::newRow("ina260 bus voltage and power") << "ina260" << 0x40 << QByteArray("S 80 02 S 81 25 80n P  S 80 03 S 81 04 B0n P")
+        << QStringList{"INA260 read bus voltage = 0x2580 → 12.00000 V", "INA260 read power = 0x04B0 → 12.00 W"};
+
+    // The output codes table at ±2.048 V: 12 bits left-justified, 1 mV a count.
+    QTest::newRow("ads1015 codes") << "ads1015" << 0x48
+        << QByteArray("S 90 00 S 91 7F F0n P  S 91 00 10n P  S 91 FF F0n P  S 91 80 00n P")
+        << QStringList{"ADS1015 read conversion = 0x7FF0 → 2047 mV", "ADS1015 read conversion = 0x0010 → 1 mV",
+                       "ADS1015 read conversion = 0xFFF0 → -1 mV", "ADS1015 read conversion = 0x8000 → -2048 mV"};
+    QTest::newRow("ads1015 start AIN0") << "ads1015" << 0x48 << QByteArray("S 90 01 C5 83 P")
+        << QStringList{"ADS1015 write config = 0xC583 (OS=idle, MUX=AIN0-GND, PGA=±2.048 V, MODE=single-shot, DR=1600 SPS, "
+                       "COMP_MODE=traditional, COMP_POL=active low, COMP_LAT=non-latching, COMP_QUE=disabled)"};
+
+    // 78.125 µV a count per cell, 1/256 % a count.
+    QTest::newRow("max17048 VCELL and SOC") << "max17048" << 0x36 << QByteArray("S 6C 02 S 6D D0 00 32 80n P")
+        << QStringList{"MAX17048 read VCELL = 0xD000 → 4.1600 V; SOC = 0x3280 → 50.50 %"};
+    QTest::newRow("max17048 quick-start") << "max17048" << 0x36 << QByteArray("S 6C 06 40 00 P")
+        << QStringList{"MAX17048 write MODE = 0x4000 (Quick-Start=1, EnSleep=0, HibStat=0)"};
+    QTest::newRow("max17048 power-on reset") << "max17048" << 0x36 << QByteArray("S 6C FE 54 00 P")
+        << QStringList{"MAX17048 write CMD = 0x5400 (CMD=power-on reset)"};
+    // 12 bits in the high bits, 1.25 mV a count.
+    QTest::newRow("max17043 VCELL and SOC") << "max17043" << 0x36 << QByteArray("S 6C 02 S 6D C8 00 64 00n P")
+        << QStringList{"MAX17043 read VCELL = 0xC800 → 4.00000 V; SOC = 0x6400 → 100.00 %"};
+    QTest::newRow("max17043 quick-start") << "max17043" << 0x36 << QByteArray("S 6C 06 40 00 P")
+        << QStringList{"MAX17043 write MODE = 0x4000 (MODE=quick-start)"};
+
+    // Port 0 then port 1 in one transfer.
+    QTest::newRow("pca9555 all outputs") << "pca9555" << 0x20 << QByteArray("S 40 06 00 00 P")
+        << QStringList{"PCA9555 write configuration port 0 = 0x00; configuration port 1 = 0x00"};
+    QTest::newRow("pca9555 inputs") << "pca9555" << 0x20 << QByteArray("S 40 00 S 41 A5 5An P")
+        << QStringList{"PCA9555 read input port 0 = 0xA5; input port 1 = 0x5A"};
+    QTest::newRow("tca9555 outputs") << "tca9555" << 0x27 << QByteArray("S 4E 02 0F F0 P")
+        << QStringList{"TCA9555 write output port 0 = 0x0F; output port 1 = 0xF0"};
+    QTest::newRow("mcp23008 byte mode") << "mcp23008" << 0x20 << QByteArray("S 40 05 20 P")
+        << QStringList{"MCP23008 write IOCON = 0x20 (SEQOP=byte mode, DISSLW=0, HAEN=0, ODR=active driver, INTPOL=active low)"};
+    QTest::newRow("mcp23008 GPIO and OLAT") << "mcp23008" << 0x20 << QByteArray("S 40 09 S 41 81 01n P")
+        << QStringList{"MCP23008 read GPIO = 0x81; OLAT = 0x01"};
+
+    // The temperature example (00011001 01b: +25.25 °C); alarm 1 once a
+    // second (every mask bit set); the BCD time.
+    QTest::newRow("ds3231-registers temperature") << "ds3231-registers" << 0x68 << QByteArray("S D0 11 S D1 19 40n P")
+        << QStringList{"DS3231-REGISTERS read temperature = 0x1940 → 25.25 °C"};
+    QTest::newRow("ds3231-registers negative temperature") << "ds3231-registers" << 0x68 << QByteArray("S D0 11 S D1 FF C0n P")
+        << QStringList{"DS3231-REGISTERS read temperature = 0xFFC0 → -0.25 °C"};
+    QTest::newRow("ds3231-registers alarm 1 every second") << "ds3231-registers" << 0x68 << QByteArray("S D0 07 80 80 80 80 P")
+        << QStringList{"DS3231-REGISTERS write alarm 1 seconds = 0x80 (A1M1=1, TENS=0, UNITS=0); "
+                       "alarm 1 minutes = 0x80 (A1M2=1, TENS=0, UNITS=0); "
+                       "alarm 1 hours = 0x80 (A1M3=1, 12/24=24-hour, TENS=0, UNITS=0); "
+                       "alarm 1 day/date = 0x80 (A1M4=1, DY/DT=date, TENS=0, UNITS=0)"};
+    QTest::newRow("ds3231-registers status") << "ds3231-registers" << 0x68 << QByteArray("S D0 0F S D1 89n P")
+        << QStringList{"DS3231-REGISTERS read status = 0x89 (OSF=oscillator stopped since cleared, EN32kHz=1, BSY=0, A2F=0, A1F=1)"};
+    QTest::newRow("mcp7940n start the oscillator") << "mcp7940n" << 0x6F << QByteArray("S DE 00 80 P")
+        << QStringList{"MCP7940N write RTCSEC = 0x80 (ST=oscillator started, SECTEN=0, SECONE=0)"};
+    QTest::newRow("mcp7940n weekday flags") << "mcp7940n" << 0x6F << QByteArray("S DE 03 S DF 2Bn P")
+        << QStringList{"MCP7940N read RTCWKDAY = 0x2B (OSCRUN=oscillator running, PWRFAIL=0, VBATEN=battery switchover on, WKDAY=3)"};
 }
 
 void tst_ChipMaps::datasheetRows()
@@ -147,6 +216,33 @@ void tst_ChipMaps::resetValues_data()
     QTest::newRow("bmi160 ACC_CONF") << "bmi160" << 0x40 << "ACC_CONF = 0x28 (acc_us=no undersampling, acc_bwp=2, acc_odr=100 Hz)";
     QTest::newRow("bmi160 ACC_RANGE") << "bmi160" << 0x41 << "ACC_RANGE = 0x03 (acc_range=±2 g)";
     QTest::newRow("bmi160 GYR_RANGE") << "bmi160" << 0x43 << "GYR_RANGE = 0x00 (gyr_range=±2000 °/s)";
+
+    QTest::newRow("ina3221 configuration") << "ina3221" << 0x00
+        << "configuration = 0x7127 (CH1en=1, CH2en=1, CH3en=1, AVG=1 sample, VBUSCT=1.1 ms, VSHCT=1.1 ms, "
+           "MODE=shunt and bus, continuous)";
+    QTest::newRow("ina3221 critical limit") << "ina3221" << 0x07 << "channel-1 critical alert limit = 0x7FF8 → 163.80 mV";
+    QTest::newRow("ina3221 power-valid upper") << "ina3221" << 0x10 << "power-valid upper limit = 0x2710 → 10.000 V";
+    QTest::newRow("ina3221 power-valid lower") << "ina3221" << 0x11 << "power-valid lower limit = 0x2328 → 9.000 V";
+    QTest::newRow("ina260 configuration") << "ina260" << 0x00
+        << "configuration = 0x6127 (AVG=1 sample, VBUSCT=1.1 ms, ISHCT=1.1 ms, MODE=current and voltage, continuous)";
+    QTest::newRow("ads1015 config") << "ads1015" << 0x01
+        << "config = 0x8583 (OS=idle, MUX=AIN0-AIN1, PGA=±2.048 V, MODE=single-shot, DR=1600 SPS, COMP_MODE=traditional, "
+           "COMP_POL=active low, COMP_LAT=non-latching, COMP_QUE=disabled)";
+    QTest::newRow("ads1015 hi_thresh") << "ads1015" << 0x03 << "hi_thresh = 0x7FFF → 2047 mV";
+    QTest::newRow("ads1015 lo_thresh") << "ads1015" << 0x02 << "lo_thresh = 0x8000 → -2048 mV";
+    QTest::newRow("max17048 CONFIG") << "max17048" << 0x0C << "CONFIG = 0x971C (RCOMP=151, SLEEP=0, ALSC=0, ALRT=0, ATHD=28)";
+    QTest::newRow("max17048 HIBRT") << "max17048" << 0x0A << "HIBRT = 0x8030 (HibThr=128, ActThr=48)";
+    QTest::newRow("max17048 VALRT") << "max17048" << 0x14 << "VALRT = 0x00FF (MIN=0, MAX=255)";
+    QTest::newRow("max17043 CONFIG") << "max17043" << 0x0C << "CONFIG = 0x971C (RCOMP=151, SLEEP=0, ALRT=0, ATHD=28)";
+    QTest::newRow("pca9555 output port 1") << "pca9555" << 0x03 << "output port 1 = 0xFF";
+    QTest::newRow("pca9555 configuration port 0") << "pca9555" << 0x06 << "configuration port 0 = 0xFF";
+    QTest::newRow("tca9555 polarity inversion port 1") << "tca9555" << 0x05 << "polarity inversion port 1 = 0x00";
+    QTest::newRow("mcp23008 IODIR") << "mcp23008" << 0x00 << "IODIR = 0xFF";
+    QTest::newRow("ds3231-registers control") << "ds3231-registers" << 0x0E
+        << "control = 0x1C (EOSC=oscillator runs on battery, BBSQW=0, CONV=0, RS=8.192 kHz, INTCN=alarm interrupt, A2IE=0, A1IE=0)";
+    QTest::newRow("mcp7940n CONTROL") << "mcp7940n" << 0x07
+        << "CONTROL = 0x80 (OUT=1, SQWEN=0, ALM1EN=0, ALM0EN=0, EXTOSC=crystal, CRSTRIM=0, SQWFS=1 Hz)";
+    QTest::newRow("mcp7940n RTCMTH") << "mcp7940n" << 0x05 << "RTCMTH = 0x01 (LPYR=not a leap year, MTHTEN=0, MTHONE=1)";
 }
 
 void tst_ChipMaps::resetValues()
