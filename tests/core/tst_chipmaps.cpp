@@ -174,6 +174,89 @@ void tst_ChipMaps::datasheetRows_data()
         << QStringList{"MCP7940N write RTCSEC = 0x80 (ST=oscillator started, SECTEN=0, SECONE=0)"};
     QTest::newRow("mcp7940n weekday flags") << "mcp7940n" << 0x6F << QByteArray("S DE 03 S DF 2Bn P")
         << QStringList{"MCP7940N read RTCWKDAY = 0x2B (OSCRUN=oscillator running, PWRFAIL=0, VBATEN=battery switchover on, WKDAY=3)"};
+
+    // 7.8125 m°C a count; the device ID register.
+    QTest::newRow("tmp117 device id") << "tmp117" << 0x48 << QByteArray("S 90 0F S 91 01 17n P")
+        << QStringList{"TMP117 read device id = 0x0117 (Revision=0, DID=279)"};
+    QTest::newRow("tmp117 temperatures") << "tmp117" << 0x48
+        << QByteArray("S 90 00 S 91 0C 80n P  S 91 FF 80n P  S 91 00 01n P")
+        << QStringList{"TMP117 read temperature = 0x0C80 → 25.0000 °C", "TMP117 read temperature = 0xFF80 → -1.0000 °C",
+                       "TMP117 read temperature = 0x0001 → 0.0078 °C"};
+    // The temperature table at 12 bits.
+    QTest::newRow("at30tse75x temperatures") << "at30tse75x" << 0x48
+        << QByteArray("S 90 00 S 91 7D 00n P  S 91 19 10n P  S 91 FF F0n P  S 91 C9 00n P")
+        << QStringList{"AT30TSE75X read temperature = 0x7D00 → 125.0000 °C", "AT30TSE75X read temperature = 0x1910 → 25.0625 °C",
+                       "AT30TSE75X read temperature = 0xFFF0 → -0.0625 °C", "AT30TSE75X read temperature = 0xC900 → -55.0000 °C"};
+    QTest::newRow("at30tse75x 12-bit") << "at30tse75x" << 0x48 << QByteArray("S 90 01 60 00 P")
+        << QStringList{"AT30TSE75X write configuration = 0x6000 (OS=0, R=12-bit, FT=1 fault, POL=active low, CMP/INT=comparator, "
+                       "SD=active, NVRBSY=ready)"};
+
+    // Part ID; the LED current table (0.2 mA a count); the die temperature.
+    QTest::newRow("max30102 part id") << "max30102" << 0x57 << QByteArray("S AE FF S AF 15n P")
+                                      << QStringList{"MAX30102 read part id = 0x15"};
+    QTest::newRow("max30102 LED currents") << "max30102" << 0x57 << QByteArray("S AE 0C 1F FF P")
+        << QStringList{"MAX30102 write LED1_PA = 0x1F → 6.2 mA; LED2_PA = 0xFF → 51.0 mA"};
+    QTest::newRow("max30102 die temperature") << "max30102" << 0x57 << QByteArray("S AE 1F S AF 19 04n P  S AE 1F S AF FFn P")
+        << QStringList{"MAX30102 read die temperature integer = 0x19 → 25 °C; die temperature fraction = 0x04 → 0.2500 °C",
+                       "MAX30102 read die temperature integer = 0xFF → -1 °C"};
+    QTest::newRow("max30102 SpO2 setup") << "max30102" << 0x57 << QByteArray("S AE 09 03 P  S AE 0A 27 P")
+        << QStringList{"MAX30102 write mode configuration = 0x03 (SHDN=0, RESET=0, MODE=SpO2, red and IR)",
+                       "MAX30102 write SpO2 configuration = 0x27 (SPO2_ADC_RGE=4096 nA, SPO2_SR=100 Hz, LED_PW=411 us, 18-bit)"};
+
+    // The reference registers the datasheet gives for checking the link.
+    QTest::newRow("vl53l0x identification") << "vl53l0x" << 0x29 << QByteArray("S 52 C0 S 53 EE AA 10n P  S 52 51 S 53 00 99n P")
+        << QStringList{"VL53L0X read IDENTIFICATION_MODEL_ID = 0xEE; reference 0xC1 = 0xAA; IDENTIFICATION_REVISION_ID = 0x10",
+                       "VL53L0X read reference 0x51 = 0x0099"};
+    QTest::newRow("vl53l0x a single range") << "vl53l0x" << 0x29
+        << QByteArray("S 52 00 01 P  S 52 14 S 53 58n P  S 52 1E S 53 01 F4n P")
+        << QStringList{"VL53L0X write SYSRANGE_START = 0x01 (MODE=single shot, START_STOP=1)",
+                       "VL53L0X read RESULT_RANGE_STATUS = 0x58 (DEVICE_RANGE_STATUS=11)",
+                       "VL53L0X read RESULT_RANGE = 0x01F4 → 500 mm"};
+
+    // The calculation example's calibration words, UT and UP (oss 0).
+    QTest::newRow("bmp180 calibration") << "bmp180" << 0x77
+        << QByteArray("S EE AA S EF 01 98 FF B8 C7 D1 7F E5 7F F5 5A 71 18 2E 00 04 80 00 DD F9 0B 34n P")
+        << QStringList{"BMP180 read AC1 = 0x0198 → 408; AC2 = 0xFFB8 → -72; AC3 = 0xC7D1 → -14383; AC4 = 0x7FE5 → 32741; "
+                       "AC5 = 0x7FF5 → 32757; AC6 = 0x5A71 → 23153; B1 = 0x182E → 6190; B2 = 0x0004 → 4; "
+                       "MB = 0x8000 → -32768; MC = 0xDDF9 → -8711; MD = 0x0B34 → 2868"};
+    QTest::newRow("bmp180 UT and UP") << "bmp180" << 0x77
+        << QByteArray("S EE F4 2E P  S EE F6 S EF 6C FAn P  S EE F4 34 P  S EE F6 S EF 5D 23n P")
+        << QStringList{"BMP180 write ctrl_meas = 0x2E (oss=ultra low power, sco=converting, measurement=temperature)",
+                       "BMP180 read out = 0x6CFA → 27898",
+                       "BMP180 write ctrl_meas = 0x34 (oss=ultra low power, sco=converting, measurement=pressure)",
+                       "BMP180 read out = 0x5D23 → 23843"};
+    QTest::newRow("bmp180 id") << "bmp180" << 0x77 << QByteArray("S EE D0 S EF 55n P") << QStringList{"BMP180 read id = 0x55"};
+
+    QTest::newRow("bmp388 chip id") << "bmp388" << 0x77 << QByteArray("S EE 00 S EF 50n P")
+                                    << QStringList{"BMP388 read CHIP_ID = 0x50"};
+    QTest::newRow("bmp388 normal mode") << "bmp388" << 0x77 << QByteArray("S EE 1B 33 P")
+        << QStringList{"BMP388 write PWR_CTRL = 0x33 (mode=normal, temp_en=1, press_en=1)"};
+
+    // 4096 counts a hectopascal, 100 counts a degree.
+    QTest::newRow("lps22hb WHO_AM_I") << "lps22hb" << 0x5C << QByteArray("S B8 0F S B9 B1n P")
+                                      << QStringList{"LPS22HB read WHO_AM_I = 0xB1"};
+    QTest::newRow("lps22hb pressure and temperature") << "lps22hb" << 0x5C << QByteArray("S B8 28 S B9 00 80 3E C4 09n P")
+        << QStringList{"LPS22HB read PRESS_OUT = 0x3E8000 → 1000.0000 hPa; TEMP_OUT = 0x09C4 → 25.00 °C"};
+    QTest::newRow("lps22hb 25 Hz") << "lps22hb" << 0x5C << QByteArray("S B8 10 32 P")
+        << QStringList{"LPS22HB write CTRL_REG1 = 0x32 (ODR=25 Hz, EN_LPFP=0, LPFP_CFG=ODR/9, BDU=after MSB and LSB are read, "
+                       "SIM=4-wire SPI)"};
+
+    // 4096 steps a turn.
+    QTest::newRow("as5600 angle") << "as5600" << 0x36 << QByteArray("S 6C 0E S 6D 08 00n P  S 6C 0C S 6D 0F FFn P")
+        << QStringList{"AS5600 read ANGLE = 0x0800 → 180.00 °", "AS5600 read RAW ANGLE = 0x0FFF → 359.91 °"};
+    QTest::newRow("as5600 magnet") << "as5600" << 0x36 << QByteArray("S 6C 0B S 6D 20n P  S 6C 0B S 6D 28n P")
+        << QStringList{"AS5600 read STATUS = 0x20 (MD=magnet detected)", "AS5600 read STATUS = 0x28 (MD=magnet detected, MH=magnet too strong)"};
+    QTest::newRow("as5600 burn") << "as5600" << 0x36 << QByteArray("S 6C FF 80 P")
+        << QStringList{"AS5600 write BURN = 0x80 (BURN=Burn_Angle)"};
+
+    // 0.0625 °C a count.
+    QTest::newRow("mcp9600 device id") << "mcp9600" << 0x60 << QByteArray("S C0 20 S C1 40 11n P")
+        << QStringList{"MCP9600 read device ID/revision = 0x4011 (DEVICE_ID=MCP9600, MAJOR=1, MINOR=1)"};
+    QTest::newRow("mcp9600 hot junction") << "mcp9600" << 0x60 << QByteArray("S C0 00 S C1 01 90n P  S C1 FF 00n P")
+        << QStringList{"MCP9600 read hot-junction temperature = 0x0190 → 25.0000 °C",
+                       "MCP9600 read hot-junction temperature = 0xFF00 → -16.0000 °C"};
+    QTest::newRow("mcp9600 type J") << "mcp9600" << 0x60 << QByteArray("S C0 05 14 P")
+        << QStringList{"MCP9600 write thermocouple sensor configuration = 0x14 (TYPE=type J, FILTER=4)"};
 }
 
 void tst_ChipMaps::datasheetRows()
@@ -243,6 +326,25 @@ void tst_ChipMaps::resetValues_data()
     QTest::newRow("mcp7940n CONTROL") << "mcp7940n" << 0x07
         << "CONTROL = 0x80 (OUT=1, SQWEN=0, ALM1EN=0, ALM0EN=0, EXTOSC=crystal, CRSTRIM=0, SQWFS=1 Hz)";
     QTest::newRow("mcp7940n RTCMTH") << "mcp7940n" << 0x05 << "RTCMTH = 0x01 (LPYR=not a leap year, MTHTEN=0, MTHONE=1)";
+
+    QTest::newRow("tmp117 configuration") << "tmp117" << 0x01
+        << "configuration = 0x0220 (HIGH_Alert=0, LOW_Alert=0, Data_Ready=0, EEPROM_Busy=0, MOD=continuous, CONV=4, "
+           "AVG=8 averaged, T/nA=alert mode, POL=active low, DR/Alert=alert flags on ALERT, Soft_Reset=0)";
+    QTest::newRow("tmp117 high limit") << "tmp117" << 0x02 << "high limit = 0x6000 → 192.0000 °C";
+    QTest::newRow("tmp117 low limit") << "tmp117" << 0x03 << "low limit = 0x8000 → -256.0000 °C";
+    QTest::newRow("tmp117 temperature") << "tmp117" << 0x00 << "temperature = 0x8000 → -256.0000 °C";
+    QTest::newRow("at30tse75x t low") << "at30tse75x" << 0x02 << "t low = 0x4B00 → 75.0000 °C";
+    QTest::newRow("at30tse75x t high") << "at30tse75x" << 0x03 << "t high = 0x5000 → 80.0000 °C";
+    QTest::newRow("vl53l0x address") << "vl53l0x" << 0x8A << "I2C_SLAVE_DEVICE_ADDRESS = 0x29 (ADDRESS=41)";
+    QTest::newRow("bmp180 out") << "bmp180" << 0xF6 << "out = 0x8000 → 32768";
+    QTest::newRow("bmp388 OSR") << "bmp388" << 0x1C << "OSR = 0x02 (osr_t=x1, osr_p=x4)";
+    QTest::newRow("bmp388 INT_CTRL") << "bmp388" << 0x19
+        << "INT_CTRL = 0x02 (drdy_en=0, int_ds=0, ffull_en=0, fwtm_en=0, int_latch=0, int_level=active high, int_od=push-pull)";
+    QTest::newRow("bmp388 FIFO_CONFIG_2") << "bmp388" << 0x18 << "FIFO_CONFIG_2 = 0x02 (data_select=unfiltered, fifo_subsampling=2)";
+    QTest::newRow("lps22hb CTRL_REG2") << "lps22hb" << 0x11
+        << "CTRL_REG2 = 0x10 (BOOT=0, FIFO_EN=0, STOP_ON_FTH=0, IF_ADD_INC=pointer moves on, I2C_DIS=0, SWRESET=0, ONE_SHOT=0)";
+    QTest::newRow("as5600 CONF") << "as5600" << 0x07
+        << "CONF = 0x0000 (WD=off, FTH=slow filter only, SF=16x, PWMF=115 Hz, OUTS=analog, 0 to 100 %, HYST=off, PM=NOM)";
 }
 
 void tst_ChipMaps::resetValues()
