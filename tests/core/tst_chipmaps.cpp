@@ -257,6 +257,87 @@ void tst_ChipMaps::datasheetRows_data()
                        "MCP9600 read hot-junction temperature = 0xFF00 → -16.0000 °C"};
     QTest::newRow("mcp9600 type J") << "mcp9600" << 0x60 << QByteArray("S C0 05 14 P")
         << QStringList{"MCP9600 write thermocouple sensor configuration = 0x14 (TYPE=type J, FILTER=4)"};
+
+    QTest::newRow("apds9960 ID") << "apds9960" << 0x39 << QByteArray("S 72 92 S 73 ABn P") << QStringList{"APDS9960 read ID = 0xAB"};
+    QTest::newRow("apds9960 colour") << "apds9960" << 0x39 << QByteArray("S 72 94 S 73 10 27 E8 03 D0 07 B8 0Bn P")
+        << QStringList{"APDS9960 read CDATA = 0x2710; RDATA = 0x03E8; GDATA = 0x07D0; BDATA = 0x0BB8"};
+    QTest::newRow("apds9960 enable") << "apds9960" << 0x39 << QByteArray("S 72 80 0F P")
+        << QStringList{"APDS9960 write ENABLE = 0x0F (GEN=0, PIEN=0, AIEN=0, WEN=1, PEN=1, AEN=1, PON=power on)"};
+
+    // Commands with bit 7 set; the word protocol (bit 5) for the channels.
+    QTest::newRow("tsl2561 power up") << "tsl2561" << 0x39 << QByteArray("S 72 80 03 P")
+        << QStringList{"TSL2561 write CONTROL = 0x03 (POWER=power up)"};
+    QTest::newRow("tsl2561 ID") << "tsl2561" << 0x39 << QByteArray("S 72 8A S 73 50n P")
+        << QStringList{"TSL2561 read ID = 0x50 (PARTNO=TSL2561T/FN/CL, REVNO=0)"};
+    QTest::newRow("tsl2561 channel 0") << "tsl2561" << 0x39 << QByteArray("S 72 AC S 73 10 27n P")
+        << QStringList{"TSL2561 read DATA0, word = 0x2710"};
+    QTest::newRow("tsl2561 16x, 13.7 ms") << "tsl2561" << 0x39 << QByteArray("S 72 81 10 P")
+        << QStringList{"TSL2561 write TIMING = 0x10 (GAIN=16x, MANUAL=0, INTEG=13.7 ms)"};
+
+    QTest::newRow("tsl2591 ID") << "tsl2591" << 0x29 << QByteArray("S 52 B2 S 53 50n P") << QStringList{"TSL2591 read ID = 0x50"};
+    QTest::newRow("tsl2591 set up") << "tsl2591" << 0x29 << QByteArray("S 52 A0 03 P  S 52 A1 11 P")
+        << QStringList{"TSL2591 write ENABLE = 0x03 (NPIEN=0, SAI=0, AIEN=0, AEN=1, PON=power on)",
+                       "TSL2591 write CONFIG = 0x11 (SRESET=0, AGAIN=medium, 25x, ATIME=200 ms)"};
+    QTest::newRow("tsl2591 channels") << "tsl2591" << 0x29 << QByteArray("S 52 B4 S 53 E8 03 64 00n P")
+        << QStringList{"TSL2591 read C0DATA = 0x03E8; C1DATA = 0x0064"};
+
+    // ID_L 0x86, ID_M 0x01; 0.1 lx a count at 80 ms.
+    QTest::newRow("vcnl4040 ID") << "vcnl4040" << 0x60 << QByteArray("S C0 0C S C1 86 01n P")
+        << QStringList{"VCNL4040 read ID = 0x0186 (Slave=0, Version=1, Device_ID=134)"};
+    QTest::newRow("vcnl4040 ambient light") << "vcnl4040" << 0x60 << QByteArray("S C0 09 S C1 E8 03n P")
+        << QStringList{"VCNL4040 read ALS_Data = 0x03E8 → 100.0 lx"};
+    QTest::newRow("vcnl4040 ALS on") << "vcnl4040" << 0x60 << QByteArray("S C0 00 00 00 P")
+        << QStringList{"VCNL4040 write ALS_CONF = 0x0000 (ALS_IT=80 ms, ALS_PERS=1, ALS_INT_EN=0, ALS_SD=on)"};
+
+    QTest::newRow("mpr121 touch status") << "mpr121" << 0x5A << QByteArray("S B4 00 S B5 05 10n P")
+        << QStringList{"MPR121 read touch status = 0x1005 (ELEPROX=1, ELE11=0, ELE10=0, ELE9=0, ELE8=0, ELE7=0, ELE6=0, "
+                       "ELE5=0, ELE4=0, ELE3=0, ELE2=1, ELE1=0, ELE0=1)"};
+    QTest::newRow("mpr121 filtered data") << "mpr121" << 0x5A << QByteArray("S B4 04 S B5 FF 03 00 02n P")
+        << QStringList{"MPR121 read ELE0 filtered data = 0x03FF → 1023; ELE1 filtered data = 0x0200 → 512"};
+    QTest::newRow("mpr121 run twelve electrodes") << "mpr121" << 0x5A << QByteArray("S B4 5E 8C P")
+        << QStringList{"MPR121 write electrode configuration = 0x8C (CL=2, ELEPROX_EN=proximity off, ELE_EN=ELE0-ELE11)"};
+    QTest::newRow("mpr121 soft reset") << "mpr121" << 0x5A << QByteArray("S B4 80 63 P")
+        << QStringList{"MPR121 write soft reset = 0x63 (RESET=soft reset)"};
+
+    // WIA 0x48; the 14-bit range (±8190 counts, 0.6 µT a count).
+    QTest::newRow("ak8963 WIA") << "ak8963" << 0x0C << QByteArray("S 18 00 S 19 48n P") << QStringList{"AK8963 read WIA = 0x48"};
+    QTest::newRow("ak8963 a measurement") << "ak8963" << 0x0C << QByteArray("S 18 02 S 19 01 FE 1F 02 E0 00 00 00n P")
+        << QStringList{"AK8963 read ST1 = 0x01 (DRDY=data ready); HX = 0x1FFE → 4914.0 µT; HY = 0xE002 → -4914.0 µT; "
+                       "HZ = 0x0000 → 0.0 µT; ST2 = 0x00 (BITM=14-bit)"};
+    QTest::newRow("ak8963 continuous 16-bit") << "ak8963" << 0x0C << QByteArray("S 18 0A 16 P")
+        << QStringList{"AK8963 write CNTL1 = 0x16 (BIT=16-bit, MODE=continuous 2 (100 Hz))"};
+
+    // WHO_AM_I 0x71; 333.87 counts a degree around 21 °C.
+    QTest::newRow("mpu9250 WHO_AM_I") << "mpu9250" << 0x68 << QByteArray("S D0 75 S D1 71n P")
+                                      << QStringList{"MPU9250 read WHO_AM_I = 0x71"};
+    QTest::newRow("mpu9250 accel and temperature") << "mpu9250" << 0x68 << QByteArray("S D0 3F S D1 40 00 0A 6Fn P")
+        << QStringList{"MPU9250 read ACCEL_ZOUT = 0x4000 → 1.0000 g; TEMP_OUT = 0x0A6F → 29.00 °C"};
+    QTest::newRow("mpu9250 bypass to the magnetometer") << "mpu9250" << 0x68 << QByteArray("S D0 37 02 P")
+        << QStringList{"MPU9250 write INT_PIN_CFG = 0x02 (ACTL=active high, OPEN=push-pull, LATCH_INT_EN=0, INT_ANYRD_2CLEAR=0, "
+                       "ACTL_FSYNC=0, FSYNC_INT_MODE_EN=0, BYPASS_EN=1)"};
+
+    QTest::newRow("icm20948 WHO_AM_I") << "icm20948" << 0x68 << QByteArray("S D0 00 S D1 EAn P")
+                                       << QStringList{"ICM20948 read WHO_AM_I = 0xEA"};
+    QTest::newRow("icm20948 bank 2") << "icm20948" << 0x68 << QByteArray("S D0 7F 20 P")
+        << QStringList{"ICM20948 write REG_BANK_SEL = 0x20 (USER_BANK=bank 2)"};
+    QTest::newRow("icm20948 gyro and temperature") << "icm20948" << 0x68 << QByteArray("S D0 37 S D1 FF 7D 00 00n P")
+        << QStringList{"ICM20948 read GYRO_ZOUT = 0xFF7D → -1.00 dps; TEMP_OUT = 0x0000 → 21.00 °C"};
+
+    // The four identification registers; 16 counts a degree, 100 a m/s².
+    QTest::newRow("bno055 ids") << "bno055" << 0x28 << QByteArray("S 50 00 S 51 A0 FB 32 0Fn P")
+        << QStringList{"BNO055 read CHIP_ID = 0xA0; ACC_ID = 0xFB; MAG_ID = 0x32; GYR_ID = 0x0F"};
+    QTest::newRow("bno055 euler angles") << "bno055" << 0x28 << QByteArray("S 50 1A S 51 40 0B 00 00 F0 FFn P")
+        << QStringList{"BNO055 read EUL_Heading = 0x0B40 → 180.0000 °; EUL_Roll = 0x0000 → 0.0000 °; EUL_Pitch = 0xFFF0 → -1.0000 °"};
+    QTest::newRow("bno055 gravity and temperature") << "bno055" << 0x28 << QByteArray("S 50 32 S 51 D5 03 19n P")
+        << QStringList{"BNO055 read GRV_Data_Z = 0x03D5 → 9.81 m/s²; TEMP = 0x19 → 25 °C"};
+    QTest::newRow("bno055 NDOF") << "bno055" << 0x28 << QByteArray("S 50 3D 0C P")
+        << QStringList{"BNO055 write OPR_MODE = 0x0C (Operation_Mode=NDOF)"};
+
+    // 6842 counts a gauss at ±4 gauss.
+    QTest::newRow("lis3mdl WHO_AM_I") << "lis3mdl" << 0x1C << QByteArray("S 38 0F S 39 3Dn P")
+                                      << QStringList{"LIS3MDL read WHO_AM_I = 0x3D"};
+    QTest::newRow("lis3mdl 1 gauss") << "lis3mdl" << 0x1C << QByteArray("S 38 28 S 39 BA 1A 00 00 46 E5n P")
+        << QStringList{"LIS3MDL read OUT_X = 0x1ABA → 1.0000 gauss; OUT_Y = 0x0000 → 0.0000 gauss; OUT_Z = 0xE546 → -1.0000 gauss"};
 }
 
 void tst_ChipMaps::datasheetRows()
@@ -345,6 +426,32 @@ void tst_ChipMaps::resetValues_data()
         << "CTRL_REG2 = 0x10 (BOOT=0, FIFO_EN=0, STOP_ON_FTH=0, IF_ADD_INC=pointer moves on, I2C_DIS=0, SWRESET=0, ONE_SHOT=0)";
     QTest::newRow("as5600 CONF") << "as5600" << 0x07
         << "CONF = 0x0000 (WD=off, FTH=slow filter only, SF=16x, PWMF=115 Hz, OUTS=analog, 0 to 100 %, HYST=off, PM=NOM)";
+
+    QTest::newRow("apds9960 CONTROL") << "apds9960" << 0x8F << "CONTROL = 0x00 (LDRIVE=100 mA, PGAIN=1x, AGAIN=1x)";
+    QTest::newRow("apds9960 CONFIG2") << "apds9960" << 0x90 << "CONFIG2 = 0x01 (PSIEN=0, CPSIEN=0, LED_BOOST=100 %)";
+    QTest::newRow("tsl2561 TIMING") << "tsl2561" << 0x81 << "TIMING = 0x02 (GAIN=1x, MANUAL=0, INTEG=402 ms)";
+    QTest::newRow("tsl2591 CONFIG") << "tsl2591" << 0xA1 << "CONFIG = 0x00 (SRESET=0, AGAIN=low, 1x, ATIME=100 ms)";
+    QTest::newRow("vcnl4040 ALS_CONF") << "vcnl4040" << 0x00
+        << "ALS_CONF = 0x0001 (ALS_IT=80 ms, ALS_PERS=1, ALS_INT_EN=0, ALS_SD=shut down)";
+    QTest::newRow("vcnl4040 PS_CONF1_2") << "vcnl4040" << 0x03
+        << "PS_CONF1_2 = 0x0001 (PS_HD=12-bit, PS_INT=disabled, PS_Duty=1/40, PS_PERS=1, PS_IT=1T, PS_SD=shut down)";
+    QTest::newRow("mpr121 CDC configuration") << "mpr121" << 0x5C
+        << "filter and global CDC configuration = 0x10 (FFI=6 samples, CDC=16)";
+    QTest::newRow("mpr121 CDT configuration") << "mpr121" << 0x5D
+        << "filter and global CDT configuration = 0x24 (CDT=0.5 us, SFI=4 samples, ESI=16 ms)";
+    QTest::newRow("ak8963 CNTL1") << "ak8963" << 0x0A << "CNTL1 = 0x00 (BIT=14-bit, MODE=power-down)";
+    QTest::newRow("mpu9250 PWR_MGMT_1") << "mpu9250" << 0x6B
+        << "PWR_MGMT_1 = 0x01 (H_RESET=0, SLEEP=0, CYCLE=0, GYRO_STANDBY=0, PD_PTAT=0, CLKSEL=auto select)";
+    QTest::newRow("icm20948 PWR_MGMT_1") << "icm20948" << 0x06
+        << "PWR_MGMT_1 = 0x41 (DEVICE_RESET=0, SLEEP=1, LP_EN=0, TEMP_DIS=0, CLKSEL=auto select)";
+    QTest::newRow("icm20948 LP_CONFIG") << "icm20948" << 0x05 << "LP_CONFIG = 0x40 (I2C_MST_CYCLE=1, ACCEL_CYCLE=0, GYRO_CYCLE=0)";
+    QTest::newRow("bno055 ST_RESULT") << "bno055" << 0x36
+        << "ST_RESULT = 0x0F (ST_MCU=passed, ST_GYR=passed, ST_MAG=passed, ST_ACC=passed)";
+    QTest::newRow("bno055 AXIS_MAP_CONFIG") << "bno055" << 0x41
+        << "AXIS_MAP_CONFIG = 0x24 (Remapped_Z_axis=Z, Remapped_Y_axis=Y, Remapped_X_axis=X)";
+    QTest::newRow("lis3mdl CTRL_REG1") << "lis3mdl" << 0x20 << "CTRL_REG1 = 0x10 (TEMP_EN=0, OM=low-power, DO=10 Hz, FAST_ODR=0, ST=0)";
+    QTest::newRow("lis3mdl CTRL_REG3") << "lis3mdl" << 0x22 << "CTRL_REG3 = 0x03 (LP=0, SIM=4-wire SPI, MD=power-down)";
+    QTest::newRow("lis3mdl INT_CFG") << "lis3mdl" << 0x30 << "INT_CFG = 0xE8 (XIEN=1, YIEN=1, ZIEN=1, IEA=active low, LIR=0, IEN=0)";
 }
 
 void tst_ChipMaps::resetValues()
