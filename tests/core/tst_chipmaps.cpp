@@ -338,6 +338,32 @@ void tst_ChipMaps::datasheetRows_data()
                                       << QStringList{"LIS3MDL read WHO_AM_I = 0x3D"};
     QTest::newRow("lis3mdl 1 gauss") << "lis3mdl" << 0x1C << QByteArray("S 38 28 S 39 BA 1A 00 00 46 E5n P")
         << QStringList{"LIS3MDL read OUT_X = 0x1ABA → 1.0000 gauss; OUT_Y = 0x0000 → 0.0000 gauss; OUT_Z = 0xE546 → -1.0000 gauss"};
+
+    QTest::newRow("pcf8523 time and date") << "pcf8523" << 0x68 << QByteArray("S D0 03 S D1 45 59 23 31 06 12 26n P")
+        << QStringList{"PCF8523 read Seconds = 0x45 (OS=clock integrity guaranteed, TENS=4, UNITS=5); Minutes = 0x59 (TENS=5, UNITS=9); "
+                       "Hours = 0x23 (TENS=2, UNITS=3); Days = 0x31 (TENS=3, UNITS=1); Weekdays = 0x06 (WEEKDAY=Saturday); "
+                       "Months = 0x12 (TENS=1, UNITS=2); Years = 0x26 (TENS=2, UNITS=6)"};
+    QTest::newRow("pcf8523 battery switch-over") << "pcf8523" << 0x68 << QByteArray("S D0 02 00 P")
+        << QStringList{"PCF8523 write Control_3 = 0x00 (PM=switch-over standard, low detection on, BSF=0, BLF=battery good, "
+                       "BSIE=0, BLIE=0)"};
+
+    QTest::newRow("ccs811 HW_ID") << "ccs811" << 0x5A << QByteArray("S B4 20 S B5 81n P") << QStringList{"CCS811 read HW_ID = 0x81"};
+    QTest::newRow("ccs811 a result") << "ccs811" << 0x5A << QByteArray("S B4 00 S B5 98n P  S B4 02 S B5 01 90 00 00n P")
+        << QStringList{"CCS811 read STATUS = 0x98 (FW_MODE=application mode, APP_VALID=1, DATA_READY=1, ERROR=0)",
+                       "CCS811 read ALG_RESULT_DATA = 0x01900000 (eCO2=400, TVOC=0)"};
+    QTest::newRow("ccs811 every second") << "ccs811" << 0x5A << QByteArray("S B4 01 10 P")
+        << QStringList{"CCS811 write MEAS_MODE = 0x10 (DRIVE_MODE=every second, INT_DATARDY=0, INT_THRESH=0)"};
+    QTest::newRow("ccs811 reset") << "ccs811" << 0x5A << QByteArray("S B4 FF 11 E5 72 8A P")
+        << QStringList{"CCS811 write SW_RESET = 0x11E5728A (SW_RESET=reset sequence)"};
+
+    QTest::newRow("bmp390 chip id") << "bmp390" << 0x77 << QByteArray("S EE 00 S EF 60n P")
+                                    << QStringList{"BMP390 read CHIP_ID = 0x60"};
+    QTest::newRow("lis2dh12 WHO_AM_I") << "lis2dh12" << 0x19 << QByteArray("S 32 0F S 33 33n P")
+                                       << QStringList{"LIS2DH12 read WHO_AM_I = 0x33"};
+    QTest::newRow("lis2dh12 temperature on") << "lis2dh12" << 0x19 << QByteArray("S 32 1F C0 P")
+        << QStringList{"LIS2DH12 write TEMP_CFG_REG = 0xC0 (TEMP_EN=temperature sensor on)"};
+    QTest::newRow("lis2dh12 1 g on Z") << "lis2dh12" << 0x19 << QByteArray("S 32 2C S 33 80 3En P")
+        << QStringList{"LIS2DH12 read OUT_Z = 0x3E80 → 1.000 g"};
 }
 
 void tst_ChipMaps::datasheetRows()
@@ -452,6 +478,15 @@ void tst_ChipMaps::resetValues_data()
     QTest::newRow("lis3mdl CTRL_REG1") << "lis3mdl" << 0x20 << "CTRL_REG1 = 0x10 (TEMP_EN=0, OM=low-power, DO=10 Hz, FAST_ODR=0, ST=0)";
     QTest::newRow("lis3mdl CTRL_REG3") << "lis3mdl" << 0x22 << "CTRL_REG3 = 0x03 (LP=0, SIM=4-wire SPI, MD=power-down)";
     QTest::newRow("lis3mdl INT_CFG") << "lis3mdl" << 0x30 << "INT_CFG = 0xE8 (XIEN=1, YIEN=1, ZIEN=1, IEA=active low, LIR=0, IEN=0)";
+
+    QTest::newRow("pcf8523 Control_3") << "pcf8523" << 0x02
+        << "Control_3 = 0xE0 (PM=no switch-over, low detection off, BSF=0, BLF=battery good, BSIE=0, BLIE=0)";
+    QTest::newRow("pcf8523 Seconds") << "pcf8523" << 0x03
+        << "Seconds = 0x80 (OS=oscillator stopped, clock integrity not guaranteed, TENS=0, UNITS=0)";
+    QTest::newRow("pcf8523 Tmr_CLKOUT_ctrl") << "pcf8523" << 0x0F
+        << "Tmr_CLKOUT_ctrl = 0x38 (TAM=permanent active interrupt, TBM=permanent active interrupt, COF=CLKOUT off, "
+           "TAC=timer A off, TBC=timer B off)";
+    QTest::newRow("bmp390 OSR") << "bmp390" << 0x1C << "OSR = 0x02 (osr_t=x1, osr_p=x4)";
 }
 
 void tst_ChipMaps::resetValues()
