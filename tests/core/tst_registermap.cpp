@@ -228,7 +228,7 @@ void tst_RegisterMap::mapSet()
 void tst_RegisterMap::shippedMapsReadCleanly()
 {
     const QStringList files = QDir(ShippedMaps).entryList({QStringLiteral("*.map")}, QDir::Files, QDir::Name);
-    QVERIFY(files.size() >= 12);
+    QVERIFY(files.size() >= 40);
     for (const QString &name : files) {
         const QString kind = name.chopped(4);
         std::vector<MapProblem> problems;

@@ -1,0 +1,505 @@
+// SPDX-License-Identifier: MIT
+// The shipped maps of chips beyond the first fourteen, each against its own
+// datasheet: the identification register's value, a conversion worked from
+// the datasheet's resolution or example, and the values after reset. The
+// expected texts come from the datasheets, never from the tool's output:
+// the bytes are run through the map lens as the bus would carry them.
+
+#include "analysis/devices.h"
+#include "settings/mapfiles.h"
+#include "buscaptures.h"
+
+#include <QTest>
+
+using namespace zel;
+using zel::test::captureOf;
+
+namespace {
+
+const QString ShippedMaps = QStringLiteral(ZELVANOR_SOURCE_DIR "/devices");
+
+const RegisterMapSet &shippedMaps()
+{
+    static const LoadedMaps loaded = loadRegisterMaps({ShippedMaps});
+    return loaded.maps;
+}
+
+} // namespace
+
+class tst_ChipMaps : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void datasheetRows_data();
+    void datasheetRows();
+    void resetValues_data();
+    void resetValues();
+};
+
+void tst_ChipMaps::initTestCase()
+{
+    const LoadedMaps loaded = loadRegisterMaps({ShippedMaps});
+    QVERIFY2(loaded.warnings.isEmpty(), qPrintable(loaded.warnings.join(u'\n')));
+}
+
+// Bus events as the board records them (8-bit address bytes: 0x30 writes
+// to 0x18, 0x31 reads it), and what each transaction meant.
+void tst_ChipMaps::datasheetRows_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("address");
+    QTest::addColumn<QByteArray>("events");
+    QTest::addColumn<QStringList>("expected");
+
+    // WHO_AM_I, and 1 g in normal mode at ±2 g (4 mg a digit: 250 digits,
+    // left-justified: 250 << 6 = 0x3E80); a burst of X, Y and Z.
+    QTest::newRow("lis3dh WHO_AM_I") << "lis3dh" << 0x18 << QByteArray("S 30 0F S 31 33n P")
+                                     << QStringList{"LIS3DH read WHO_AM_I = 0x33"};
+    QTest::newRow("lis3dh 1 g on Z") << "lis3dh" << 0x18 << QByteArray("S 30 28 S 31 00 00 00 00 80 3En P")
+                                     << QStringList{"LIS3DH read OUT_X = 0x0000 → 0.000 g; OUT_Y = 0x0000 → 0.000 g; "
+                                                    "OUT_Z = 0x3E80 → 1.000 g"};
+    QTest::newRow("lis3dh -1 g") << "lis3dh" << 0x18 << QByteArray("S 30 28 S 31 80 C1n P")
+                                 << QStringList{"LIS3DH read OUT_X = 0xC180 → -1.000 g"};
+    QTest::newRow("lis3dh CTRL_REG1 100 Hz") << "lis3dh" << 0x18 << QByteArray("S 30 20 57 P")
+        << QStringList{"LIS3DH write CTRL_REG1 = 0x57 (ODR=100 Hz, LPen=normal or high resolution, Zen=1, Yen=1, Xen=1)"};
+
+    // 0.061 mg and 8.75 mdps a count at the reset ranges; 16 counts a
+    // degree around 25 °C.
+    QTest::newRow("lsm6ds3 WHO_AM_I") << "lsm6ds3" << 0x6A << QByteArray("S D4 0F S D5 69n P")
+                                      << QStringList{"LSM6DS3 read WHO_AM_I = 0x69"};
+    QTest::newRow("lsm6ds3 temperature") << "lsm6ds3" << 0x6A << QByteArray("S D4 20 S D5 50 00n P")
+                                         << QStringList{"LSM6DS3 read OUT_TEMP = 0x0050 → 30.00 °C"};
+    QTest::newRow("lsm6ds3 gyro and accel")
+        << "lsm6ds3" << 0x6A << QByteArray("S D4 22 S D5 E8 03 00 00 00 00 E8 03 00 00 00 00n P")
+        << QStringList{"LSM6DS3 read OUTX_G = 0x03E8 → 8.750 dps; OUTY_G = 0x0000 → 0.000 dps; OUTZ_G = 0x0000 → 0.000 dps; "
+                       "OUTX_XL = 0x03E8 → 0.0610 g; OUTY_XL = 0x0000 → 0.0000 g; OUTZ_XL = 0x0000 → 0.0000 g"};
+    QTest::newRow("lsm6ds3 CTRL1_XL") << "lsm6ds3" << 0x6A << QByteArray("S D4 10 60 P")
+        << QStringList{"LSM6DS3 write CTRL1_XL = 0x60 (ODR_XL=416 Hz, FS_XL=±2 g, BW_XL=400 Hz)"};
+
+    // 12000 counts a gauss at ±2 G, low byte first.
+    QTest::newRow("qmc5883l chip id") << "qmc5883l" << 0x0D << QByteArray("S 1A 0D S 1B FFn P")
+                                      << QStringList{"QMC5883L read chip id = 0xFF"};
+    QTest::newRow("qmc5883l 1 G on X") << "qmc5883l" << 0x0D << QByteArray("S 1A 00 S 1B E0 2E 00 00 20 D1n P")
+        << QStringList{"QMC5883L read data X = 0x2EE0 → 1.0000 G; data Y = 0x0000 → 0.0000 G; data Z = 0xD120 → -1.0000 G"};
+    QTest::newRow("qmc5883l continuous") << "qmc5883l" << 0x0D << QByteArray("S 1A 09 1D P")
+        << QStringList{"QMC5883L write control 1 = 0x1D (OSR=512, RNG=8 G, ODR=200 Hz, MODE=continuous)"};
+
+    // "H43" in the identification registers; 1090 counts a gauss at the
+    // reset gain.
+    QTest::newRow("hmc5883l identification") << "hmc5883l" << 0x1E << QByteArray("S 3C 0A S 3D 48 34 33n P")
+        << QStringList{"HMC5883L read identification A = 0x48; identification B = 0x34; identification C = 0x33"};
+    QTest::newRow("hmc5883l X Z Y") << "hmc5883l" << 0x1E << QByteArray("S 3C 03 S 3D 04 42 00 00 FB BEn P")
+        << QStringList{"HMC5883L read data X = 0x0442 → 1.0000 Ga; data Z = 0x0000 → 0.0000 Ga; data Y = 0xFBBE → -1.0000 Ga"};
+    QTest::newRow("hmc5883l continuous") << "hmc5883l" << 0x1E << QByteArray("S 3C 02 00 P")
+        << QStringList{"HMC5883L write mode = 0x00 (MD=continuous)"};
+
+    // 16384 counts a g, 16.4 counts a °/s; 0x0000 is 23 °C, 2^9 counts a
+    // kelvin.
+    QTest::newRow("bmi160 CHIP_ID") << "bmi160" << 0x68 << QByteArray("S D0 00 S D1 D1n P")
+                                    << QStringList{"BMI160 read CHIP_ID = 0xD1"};
+    QTest::newRow("bmi160 1 g on Z") << "bmi160" << 0x68 << QByteArray("S D0 16 S D1 00 40n P")
+                                     << QStringList{"BMI160 read DATA_ACC_Z = 0x4000 → 1.0000 g"};
+    QTest::newRow("bmi160 gyro 100 °/s") << "bmi160" << 0x68 << QByteArray("S D0 0C S D1 68 06n P")
+                                          << QStringList{"BMI160 read DATA_GYR_X = 0x0668 → 100.00 °/s"};
+    QTest::newRow("bmi160 temperature") << "bmi160" << 0x68 << QByteArray("S D0 20 S D1 FF 7Fn P  S D0 20 S D1 01 80n P")
+        << QStringList{"BMI160 read TEMPERATURE = 0x7FFF → 86.998 °C", "BMI160 read TEMPERATURE = 0x8001 → -40.998 °C"};
+    QTest::newRow("bmi160 accelerometer normal") << "bmi160" << 0x68 << QByteArray("S D0 7E 11 P")
+        << QStringList{"BMI160 write CMD = 0x11 (cmd=accelerometer normal)"};
+
+    // 40 µV and 8 mV a count, in the high 13 bits.
+    QTest::newRow("ina3221 ids") << "ina3221" << 0x40 << QByteArray("S 80 FE S 81 54 49n P  S 80 FF S 81 32 20n P")
+        << QStringList{"INA3221 read manufacturer id = 0x5449", "INA3221 read die id = 0x3220"};
+    QTest::newRow("ina3221 shunt full scale") << "ina3221" << 0x40 << QByteArray("S 80 01 S 81 7F F8n P  S 80 03 S 81 80 00n P")
+        << QStringList{"INA3221 read channel-1 shunt voltage = 0x7FF8 → 163.80 mV",
+                       "INA3221 read channel-2 shunt voltage = 0x8000 → -163.84 mV"};
+    QTest::newRow("ina3221 bus voltage") << "ina3221" << 0x40 << QByteArray("S 80 06 S 81 2E E0n P")
+        << QStringList{"INA3221 read channel-3 bus voltage = 0x2EE0 → 12.000 V"};
+
+    // 1.25 mA, 1.25 mV and 10 mW a count.
+    QTest::newRow("ina260 ids") << "ina260" << 0x40 << QByteArray("S 80 FE S 81 54 49n P  S 80 FF S 81 22 70n P")
+        << QStringList{"INA260 read manufacturer id = 0x5449", "INA260 read die id = 0x2270 (DID=551, RID=0)"};
+    QTest::newRow("ina260 current") << "ina260" << 0x40 << QByteArray("S 80 01 S 81 03 20n P  S 80 01 S 81 FF FFn P")
+        << QStringList{"INA260 read current = 0x0320 → 1000.00 mA", "INA260 read current = 0xFFFF → -1.25 mA"};
+    QTest::newRow("ina260 bus voltage and power") << "ina260" << 0x40 << QByteArray("S 80 02 S 81 25 80n P  S 80 03 S 81 04 B0n P")
+        << QStringList{"INA260 read bus voltage = 0x2580 → 12.00000 V", "INA260 read power = 0x04B0 → 12.00 W"};
+
+    // The output codes table at ±2.048 V: 12 bits left-justified, 1 mV a count.
+    QTest::newRow("ads1015 codes") << "ads1015" << 0x48
+        << QByteArray("S 90 00 S 91 7F F0n P  S 91 00 10n P  S 91 FF F0n P  S 91 80 00n P")
+        << QStringList{"ADS1015 read conversion = 0x7FF0 → 2047 mV", "ADS1015 read conversion = 0x0010 → 1 mV",
+                       "ADS1015 read conversion = 0xFFF0 → -1 mV", "ADS1015 read conversion = 0x8000 → -2048 mV"};
+    QTest::newRow("ads1015 start AIN0") << "ads1015" << 0x48 << QByteArray("S 90 01 C5 83 P")
+        << QStringList{"ADS1015 write config = 0xC583 (OS=idle, MUX=AIN0-GND, PGA=±2.048 V, MODE=single-shot, DR=1600 SPS, "
+                       "COMP_MODE=traditional, COMP_POL=active low, COMP_LAT=non-latching, COMP_QUE=disabled)"};
+
+    // 78.125 µV a count per cell, 1/256 % a count.
+    QTest::newRow("max17048 VCELL and SOC") << "max17048" << 0x36 << QByteArray("S 6C 02 S 6D D0 00 32 80n P")
+        << QStringList{"MAX17048 read VCELL = 0xD000 → 4.1600 V; SOC = 0x3280 → 50.50 %"};
+    QTest::newRow("max17048 quick-start") << "max17048" << 0x36 << QByteArray("S 6C 06 40 00 P")
+        << QStringList{"MAX17048 write MODE = 0x4000 (Quick-Start=1, EnSleep=0, HibStat=0)"};
+    QTest::newRow("max17048 power-on reset") << "max17048" << 0x36 << QByteArray("S 6C FE 54 00 P")
+        << QStringList{"MAX17048 write CMD = 0x5400 (CMD=power-on reset)"};
+    // 12 bits in the high bits, 1.25 mV a count.
+    QTest::newRow("max17043 VCELL and SOC") << "max17043" << 0x36 << QByteArray("S 6C 02 S 6D C8 00 64 00n P")
+        << QStringList{"MAX17043 read VCELL = 0xC800 → 4.00000 V; SOC = 0x6400 → 100.00 %"};
+    QTest::newRow("max17043 quick-start") << "max17043" << 0x36 << QByteArray("S 6C 06 40 00 P")
+        << QStringList{"MAX17043 write MODE = 0x4000 (MODE=quick-start)"};
+
+    // Port 0 then port 1 in one transfer.
+    QTest::newRow("pca9555 all outputs") << "pca9555" << 0x20 << QByteArray("S 40 06 00 00 P")
+        << QStringList{"PCA9555 write configuration port 0 = 0x00; configuration port 1 = 0x00"};
+    QTest::newRow("pca9555 inputs") << "pca9555" << 0x20 << QByteArray("S 40 00 S 41 A5 5An P")
+        << QStringList{"PCA9555 read input port 0 = 0xA5; input port 1 = 0x5A"};
+    QTest::newRow("tca9555 outputs") << "tca9555" << 0x27 << QByteArray("S 4E 02 0F F0 P")
+        << QStringList{"TCA9555 write output port 0 = 0x0F; output port 1 = 0xF0"};
+    QTest::newRow("mcp23008 byte mode") << "mcp23008" << 0x20 << QByteArray("S 40 05 20 P")
+        << QStringList{"MCP23008 write IOCON = 0x20 (SEQOP=byte mode, DISSLW=0, HAEN=0, ODR=active driver, INTPOL=active low)"};
+    QTest::newRow("mcp23008 GPIO and OLAT") << "mcp23008" << 0x20 << QByteArray("S 40 09 S 41 81 01n P")
+        << QStringList{"MCP23008 read GPIO = 0x81; OLAT = 0x01"};
+
+    // The temperature example (00011001 01b: +25.25 °C); alarm 1 once a
+    // second (every mask bit set); the BCD time.
+    QTest::newRow("ds3231-registers temperature") << "ds3231-registers" << 0x68 << QByteArray("S D0 11 S D1 19 40n P")
+        << QStringList{"DS3231-REGISTERS read temperature = 0x1940 → 25.25 °C"};
+    QTest::newRow("ds3231-registers negative temperature") << "ds3231-registers" << 0x68 << QByteArray("S D0 11 S D1 FF C0n P")
+        << QStringList{"DS3231-REGISTERS read temperature = 0xFFC0 → -0.25 °C"};
+    QTest::newRow("ds3231-registers alarm 1 every second") << "ds3231-registers" << 0x68 << QByteArray("S D0 07 80 80 80 80 P")
+        << QStringList{"DS3231-REGISTERS write alarm 1 seconds = 0x80 (A1M1=1, TENS=0, UNITS=0); "
+                       "alarm 1 minutes = 0x80 (A1M2=1, TENS=0, UNITS=0); "
+                       "alarm 1 hours = 0x80 (A1M3=1, 12/24=24-hour, TENS=0, UNITS=0); "
+                       "alarm 1 day/date = 0x80 (A1M4=1, DY/DT=date, TENS=0, UNITS=0)"};
+    QTest::newRow("ds3231-registers status") << "ds3231-registers" << 0x68 << QByteArray("S D0 0F S D1 89n P")
+        << QStringList{"DS3231-REGISTERS read status = 0x89 (OSF=oscillator stopped since cleared, EN32kHz=1, BSY=0, A2F=0, A1F=1)"};
+    QTest::newRow("mcp7940n start the oscillator") << "mcp7940n" << 0x6F << QByteArray("S DE 00 80 P")
+        << QStringList{"MCP7940N write RTCSEC = 0x80 (ST=oscillator started, SECTEN=0, SECONE=0)"};
+    QTest::newRow("mcp7940n weekday flags") << "mcp7940n" << 0x6F << QByteArray("S DE 03 S DF 2Bn P")
+        << QStringList{"MCP7940N read RTCWKDAY = 0x2B (OSCRUN=oscillator running, PWRFAIL=0, VBATEN=battery switchover on, WKDAY=3)"};
+
+    // 7.8125 m°C a count; the device ID register.
+    QTest::newRow("tmp117 device id") << "tmp117" << 0x48 << QByteArray("S 90 0F S 91 01 17n P")
+        << QStringList{"TMP117 read device id = 0x0117 (Revision=0, DID=279)"};
+    QTest::newRow("tmp117 temperatures") << "tmp117" << 0x48
+        << QByteArray("S 90 00 S 91 0C 80n P  S 91 FF 80n P  S 91 00 01n P")
+        << QStringList{"TMP117 read temperature = 0x0C80 → 25.0000 °C", "TMP117 read temperature = 0xFF80 → -1.0000 °C",
+                       "TMP117 read temperature = 0x0001 → 0.0078 °C"};
+    // The temperature table at 12 bits.
+    QTest::newRow("at30tse75x temperatures") << "at30tse75x" << 0x48
+        << QByteArray("S 90 00 S 91 7D 00n P  S 91 19 10n P  S 91 FF F0n P  S 91 C9 00n P")
+        << QStringList{"AT30TSE75X read temperature = 0x7D00 → 125.0000 °C", "AT30TSE75X read temperature = 0x1910 → 25.0625 °C",
+                       "AT30TSE75X read temperature = 0xFFF0 → -0.0625 °C", "AT30TSE75X read temperature = 0xC900 → -55.0000 °C"};
+    QTest::newRow("at30tse75x 12-bit") << "at30tse75x" << 0x48 << QByteArray("S 90 01 60 00 P")
+        << QStringList{"AT30TSE75X write configuration = 0x6000 (OS=0, R=12-bit, FT=1 fault, POL=active low, CMP/INT=comparator, "
+                       "SD=active, NVRBSY=ready)"};
+
+    // Part ID; the LED current table (0.2 mA a count); the die temperature.
+    QTest::newRow("max30102 part id") << "max30102" << 0x57 << QByteArray("S AE FF S AF 15n P")
+                                      << QStringList{"MAX30102 read part id = 0x15"};
+    QTest::newRow("max30102 LED currents") << "max30102" << 0x57 << QByteArray("S AE 0C 1F FF P")
+        << QStringList{"MAX30102 write LED1_PA = 0x1F → 6.2 mA; LED2_PA = 0xFF → 51.0 mA"};
+    QTest::newRow("max30102 die temperature") << "max30102" << 0x57 << QByteArray("S AE 1F S AF 19 04n P  S AE 1F S AF FFn P")
+        << QStringList{"MAX30102 read die temperature integer = 0x19 → 25 °C; die temperature fraction = 0x04 → 0.2500 °C",
+                       "MAX30102 read die temperature integer = 0xFF → -1 °C"};
+    QTest::newRow("max30102 SpO2 setup") << "max30102" << 0x57 << QByteArray("S AE 09 03 P  S AE 0A 27 P")
+        << QStringList{"MAX30102 write mode configuration = 0x03 (SHDN=0, RESET=0, MODE=SpO2, red and IR)",
+                       "MAX30102 write SpO2 configuration = 0x27 (SPO2_ADC_RGE=4096 nA, SPO2_SR=100 Hz, LED_PW=411 us, 18-bit)"};
+
+    // The reference registers the datasheet gives for checking the link.
+    QTest::newRow("vl53l0x identification") << "vl53l0x" << 0x29 << QByteArray("S 52 C0 S 53 EE AA 10n P  S 52 51 S 53 00 99n P")
+        << QStringList{"VL53L0X read IDENTIFICATION_MODEL_ID = 0xEE; reference 0xC1 = 0xAA; IDENTIFICATION_REVISION_ID = 0x10",
+                       "VL53L0X read reference 0x51 = 0x0099"};
+    QTest::newRow("vl53l0x a single range") << "vl53l0x" << 0x29
+        << QByteArray("S 52 00 01 P  S 52 14 S 53 58n P  S 52 1E S 53 01 F4n P")
+        << QStringList{"VL53L0X write SYSRANGE_START = 0x01 (MODE=single shot, START_STOP=1)",
+                       "VL53L0X read RESULT_RANGE_STATUS = 0x58 (DEVICE_RANGE_STATUS=11)",
+                       "VL53L0X read RESULT_RANGE = 0x01F4 → 500 mm"};
+
+    // The calculation example's calibration words, UT and UP (oss 0).
+    QTest::newRow("bmp180 calibration") << "bmp180" << 0x77
+        << QByteArray("S EE AA S EF 01 98 FF B8 C7 D1 7F E5 7F F5 5A 71 18 2E 00 04 80 00 DD F9 0B 34n P")
+        << QStringList{"BMP180 read AC1 = 0x0198 → 408; AC2 = 0xFFB8 → -72; AC3 = 0xC7D1 → -14383; AC4 = 0x7FE5 → 32741; "
+                       "AC5 = 0x7FF5 → 32757; AC6 = 0x5A71 → 23153; B1 = 0x182E → 6190; B2 = 0x0004 → 4; "
+                       "MB = 0x8000 → -32768; MC = 0xDDF9 → -8711; MD = 0x0B34 → 2868"};
+    QTest::newRow("bmp180 UT and UP") << "bmp180" << 0x77
+        << QByteArray("S EE F4 2E P  S EE F6 S EF 6C FAn P  S EE F4 34 P  S EE F6 S EF 5D 23n P")
+        << QStringList{"BMP180 write ctrl_meas = 0x2E (oss=ultra low power, sco=converting, measurement=temperature)",
+                       "BMP180 read out = 0x6CFA → 27898",
+                       "BMP180 write ctrl_meas = 0x34 (oss=ultra low power, sco=converting, measurement=pressure)",
+                       "BMP180 read out = 0x5D23 → 23843"};
+    QTest::newRow("bmp180 id") << "bmp180" << 0x77 << QByteArray("S EE D0 S EF 55n P") << QStringList{"BMP180 read id = 0x55"};
+
+    QTest::newRow("bmp388 chip id") << "bmp388" << 0x77 << QByteArray("S EE 00 S EF 50n P")
+                                    << QStringList{"BMP388 read CHIP_ID = 0x50"};
+    QTest::newRow("bmp388 normal mode") << "bmp388" << 0x77 << QByteArray("S EE 1B 33 P")
+        << QStringList{"BMP388 write PWR_CTRL = 0x33 (mode=normal, temp_en=1, press_en=1)"};
+
+    // 4096 counts a hectopascal, 100 counts a degree.
+    QTest::newRow("lps22hb WHO_AM_I") << "lps22hb" << 0x5C << QByteArray("S B8 0F S B9 B1n P")
+                                      << QStringList{"LPS22HB read WHO_AM_I = 0xB1"};
+    QTest::newRow("lps22hb pressure and temperature") << "lps22hb" << 0x5C << QByteArray("S B8 28 S B9 00 80 3E C4 09n P")
+        << QStringList{"LPS22HB read PRESS_OUT = 0x3E8000 → 1000.0000 hPa; TEMP_OUT = 0x09C4 → 25.00 °C"};
+    QTest::newRow("lps22hb 25 Hz") << "lps22hb" << 0x5C << QByteArray("S B8 10 32 P")
+        << QStringList{"LPS22HB write CTRL_REG1 = 0x32 (ODR=25 Hz, EN_LPFP=0, LPFP_CFG=ODR/9, BDU=after MSB and LSB are read, "
+                       "SIM=4-wire SPI)"};
+
+    // 4096 steps a turn.
+    QTest::newRow("as5600 angle") << "as5600" << 0x36 << QByteArray("S 6C 0E S 6D 08 00n P  S 6C 0C S 6D 0F FFn P")
+        << QStringList{"AS5600 read ANGLE = 0x0800 → 180.00 °", "AS5600 read RAW ANGLE = 0x0FFF → 359.91 °"};
+    QTest::newRow("as5600 magnet") << "as5600" << 0x36 << QByteArray("S 6C 0B S 6D 20n P  S 6C 0B S 6D 28n P")
+        << QStringList{"AS5600 read STATUS = 0x20 (MD=magnet detected)", "AS5600 read STATUS = 0x28 (MD=magnet detected, MH=magnet too strong)"};
+    QTest::newRow("as5600 burn") << "as5600" << 0x36 << QByteArray("S 6C FF 80 P")
+        << QStringList{"AS5600 write BURN = 0x80 (BURN=Burn_Angle)"};
+
+    // 0.0625 °C a count.
+    QTest::newRow("mcp9600 device id") << "mcp9600" << 0x60 << QByteArray("S C0 20 S C1 40 11n P")
+        << QStringList{"MCP9600 read device ID/revision = 0x4011 (DEVICE_ID=MCP9600, MAJOR=1, MINOR=1)"};
+    QTest::newRow("mcp9600 hot junction") << "mcp9600" << 0x60 << QByteArray("S C0 00 S C1 01 90n P  S C1 FF 00n P")
+        << QStringList{"MCP9600 read hot-junction temperature = 0x0190 → 25.0000 °C",
+                       "MCP9600 read hot-junction temperature = 0xFF00 → -16.0000 °C"};
+    QTest::newRow("mcp9600 type J") << "mcp9600" << 0x60 << QByteArray("S C0 05 14 P")
+        << QStringList{"MCP9600 write thermocouple sensor configuration = 0x14 (TYPE=type J, FILTER=4)"};
+
+    QTest::newRow("apds9960 ID") << "apds9960" << 0x39 << QByteArray("S 72 92 S 73 ABn P") << QStringList{"APDS9960 read ID = 0xAB"};
+    QTest::newRow("apds9960 colour") << "apds9960" << 0x39 << QByteArray("S 72 94 S 73 10 27 E8 03 D0 07 B8 0Bn P")
+        << QStringList{"APDS9960 read CDATA = 0x2710; RDATA = 0x03E8; GDATA = 0x07D0; BDATA = 0x0BB8"};
+    QTest::newRow("apds9960 enable") << "apds9960" << 0x39 << QByteArray("S 72 80 0F P")
+        << QStringList{"APDS9960 write ENABLE = 0x0F (GEN=0, PIEN=0, AIEN=0, WEN=1, PEN=1, AEN=1, PON=power on)"};
+
+    // Commands with bit 7 set; the word protocol (bit 5) for the channels.
+    QTest::newRow("tsl2561 power up") << "tsl2561" << 0x39 << QByteArray("S 72 80 03 P")
+        << QStringList{"TSL2561 write CONTROL = 0x03 (POWER=power up)"};
+    QTest::newRow("tsl2561 ID") << "tsl2561" << 0x39 << QByteArray("S 72 8A S 73 50n P")
+        << QStringList{"TSL2561 read ID = 0x50 (PARTNO=TSL2561T/FN/CL, REVNO=0)"};
+    QTest::newRow("tsl2561 channel 0") << "tsl2561" << 0x39 << QByteArray("S 72 AC S 73 10 27n P")
+        << QStringList{"TSL2561 read DATA0, word = 0x2710"};
+    QTest::newRow("tsl2561 16x, 13.7 ms") << "tsl2561" << 0x39 << QByteArray("S 72 81 10 P")
+        << QStringList{"TSL2561 write TIMING = 0x10 (GAIN=16x, MANUAL=0, INTEG=13.7 ms)"};
+
+    QTest::newRow("tsl2591 ID") << "tsl2591" << 0x29 << QByteArray("S 52 B2 S 53 50n P") << QStringList{"TSL2591 read ID = 0x50"};
+    QTest::newRow("tsl2591 set up") << "tsl2591" << 0x29 << QByteArray("S 52 A0 03 P  S 52 A1 11 P")
+        << QStringList{"TSL2591 write ENABLE = 0x03 (NPIEN=0, SAI=0, AIEN=0, AEN=1, PON=power on)",
+                       "TSL2591 write CONFIG = 0x11 (SRESET=0, AGAIN=medium, 25x, ATIME=200 ms)"};
+    QTest::newRow("tsl2591 channels") << "tsl2591" << 0x29 << QByteArray("S 52 B4 S 53 E8 03 64 00n P")
+        << QStringList{"TSL2591 read C0DATA = 0x03E8; C1DATA = 0x0064"};
+
+    // ID_L 0x86, ID_M 0x01; 0.1 lx a count at 80 ms.
+    QTest::newRow("vcnl4040 ID") << "vcnl4040" << 0x60 << QByteArray("S C0 0C S C1 86 01n P")
+        << QStringList{"VCNL4040 read ID = 0x0186 (Slave=0, Version=1, Device_ID=134)"};
+    QTest::newRow("vcnl4040 ambient light") << "vcnl4040" << 0x60 << QByteArray("S C0 09 S C1 E8 03n P")
+        << QStringList{"VCNL4040 read ALS_Data = 0x03E8 → 100.0 lx"};
+    QTest::newRow("vcnl4040 ALS on") << "vcnl4040" << 0x60 << QByteArray("S C0 00 00 00 P")
+        << QStringList{"VCNL4040 write ALS_CONF = 0x0000 (ALS_IT=80 ms, ALS_PERS=1, ALS_INT_EN=0, ALS_SD=on)"};
+
+    QTest::newRow("mpr121 touch status") << "mpr121" << 0x5A << QByteArray("S B4 00 S B5 05 10n P")
+        << QStringList{"MPR121 read touch status = 0x1005 (ELEPROX=1, ELE11=0, ELE10=0, ELE9=0, ELE8=0, ELE7=0, ELE6=0, "
+                       "ELE5=0, ELE4=0, ELE3=0, ELE2=1, ELE1=0, ELE0=1)"};
+    QTest::newRow("mpr121 filtered data") << "mpr121" << 0x5A << QByteArray("S B4 04 S B5 FF 03 00 02n P")
+        << QStringList{"MPR121 read ELE0 filtered data = 0x03FF → 1023; ELE1 filtered data = 0x0200 → 512"};
+    QTest::newRow("mpr121 run twelve electrodes") << "mpr121" << 0x5A << QByteArray("S B4 5E 8C P")
+        << QStringList{"MPR121 write electrode configuration = 0x8C (CL=2, ELEPROX_EN=proximity off, ELE_EN=ELE0-ELE11)"};
+    QTest::newRow("mpr121 soft reset") << "mpr121" << 0x5A << QByteArray("S B4 80 63 P")
+        << QStringList{"MPR121 write soft reset = 0x63 (RESET=soft reset)"};
+
+    // WIA 0x48; the 14-bit range (±8190 counts, 0.6 µT a count).
+    QTest::newRow("ak8963 WIA") << "ak8963" << 0x0C << QByteArray("S 18 00 S 19 48n P") << QStringList{"AK8963 read WIA = 0x48"};
+    QTest::newRow("ak8963 a measurement") << "ak8963" << 0x0C << QByteArray("S 18 02 S 19 01 FE 1F 02 E0 00 00 00n P")
+        << QStringList{"AK8963 read ST1 = 0x01 (DRDY=data ready); HX = 0x1FFE → 4914.0 µT; HY = 0xE002 → -4914.0 µT; "
+                       "HZ = 0x0000 → 0.0 µT; ST2 = 0x00 (BITM=14-bit)"};
+    QTest::newRow("ak8963 continuous 16-bit") << "ak8963" << 0x0C << QByteArray("S 18 0A 16 P")
+        << QStringList{"AK8963 write CNTL1 = 0x16 (BIT=16-bit, MODE=continuous 2 (100 Hz))"};
+
+    // WHO_AM_I 0x71; 333.87 counts a degree around 21 °C.
+    QTest::newRow("mpu9250 WHO_AM_I") << "mpu9250" << 0x68 << QByteArray("S D0 75 S D1 71n P")
+                                      << QStringList{"MPU9250 read WHO_AM_I = 0x71"};
+    QTest::newRow("mpu9250 accel and temperature") << "mpu9250" << 0x68 << QByteArray("S D0 3F S D1 40 00 0A 6Fn P")
+        << QStringList{"MPU9250 read ACCEL_ZOUT = 0x4000 → 1.0000 g; TEMP_OUT = 0x0A6F → 29.00 °C"};
+    QTest::newRow("mpu9250 bypass to the magnetometer") << "mpu9250" << 0x68 << QByteArray("S D0 37 02 P")
+        << QStringList{"MPU9250 write INT_PIN_CFG = 0x02 (ACTL=active high, OPEN=push-pull, LATCH_INT_EN=0, INT_ANYRD_2CLEAR=0, "
+                       "ACTL_FSYNC=0, FSYNC_INT_MODE_EN=0, BYPASS_EN=1)"};
+
+    QTest::newRow("icm20948 WHO_AM_I") << "icm20948" << 0x68 << QByteArray("S D0 00 S D1 EAn P")
+                                       << QStringList{"ICM20948 read WHO_AM_I = 0xEA"};
+    QTest::newRow("icm20948 bank 2") << "icm20948" << 0x68 << QByteArray("S D0 7F 20 P")
+        << QStringList{"ICM20948 write REG_BANK_SEL = 0x20 (USER_BANK=bank 2)"};
+    QTest::newRow("icm20948 gyro and temperature") << "icm20948" << 0x68 << QByteArray("S D0 37 S D1 FF 7D 00 00n P")
+        << QStringList{"ICM20948 read GYRO_ZOUT = 0xFF7D → -1.00 dps; TEMP_OUT = 0x0000 → 21.00 °C"};
+
+    // The four identification registers; 16 counts a degree, 100 a m/s².
+    QTest::newRow("bno055 ids") << "bno055" << 0x28 << QByteArray("S 50 00 S 51 A0 FB 32 0Fn P")
+        << QStringList{"BNO055 read CHIP_ID = 0xA0; ACC_ID = 0xFB; MAG_ID = 0x32; GYR_ID = 0x0F"};
+    QTest::newRow("bno055 euler angles") << "bno055" << 0x28 << QByteArray("S 50 1A S 51 40 0B 00 00 F0 FFn P")
+        << QStringList{"BNO055 read EUL_Heading = 0x0B40 → 180.0000 °; EUL_Roll = 0x0000 → 0.0000 °; EUL_Pitch = 0xFFF0 → -1.0000 °"};
+    QTest::newRow("bno055 gravity and temperature") << "bno055" << 0x28 << QByteArray("S 50 32 S 51 D5 03 19n P")
+        << QStringList{"BNO055 read GRV_Data_Z = 0x03D5 → 9.81 m/s²; TEMP = 0x19 → 25 °C"};
+    QTest::newRow("bno055 NDOF") << "bno055" << 0x28 << QByteArray("S 50 3D 0C P")
+        << QStringList{"BNO055 write OPR_MODE = 0x0C (Operation_Mode=NDOF)"};
+
+    // 6842 counts a gauss at ±4 gauss.
+    QTest::newRow("lis3mdl WHO_AM_I") << "lis3mdl" << 0x1C << QByteArray("S 38 0F S 39 3Dn P")
+                                      << QStringList{"LIS3MDL read WHO_AM_I = 0x3D"};
+    QTest::newRow("lis3mdl 1 gauss") << "lis3mdl" << 0x1C << QByteArray("S 38 28 S 39 BA 1A 00 00 46 E5n P")
+        << QStringList{"LIS3MDL read OUT_X = 0x1ABA → 1.0000 gauss; OUT_Y = 0x0000 → 0.0000 gauss; OUT_Z = 0xE546 → -1.0000 gauss"};
+
+    QTest::newRow("pcf8523 time and date") << "pcf8523" << 0x68 << QByteArray("S D0 03 S D1 45 59 23 31 06 12 26n P")
+        << QStringList{"PCF8523 read Seconds = 0x45 (OS=clock integrity guaranteed, TENS=4, UNITS=5); Minutes = 0x59 (TENS=5, UNITS=9); "
+                       "Hours = 0x23 (TENS=2, UNITS=3); Days = 0x31 (TENS=3, UNITS=1); Weekdays = 0x06 (WEEKDAY=Saturday); "
+                       "Months = 0x12 (TENS=1, UNITS=2); Years = 0x26 (TENS=2, UNITS=6)"};
+    QTest::newRow("pcf8523 battery switch-over") << "pcf8523" << 0x68 << QByteArray("S D0 02 00 P")
+        << QStringList{"PCF8523 write Control_3 = 0x00 (PM=switch-over standard, low detection on, BSF=0, BLF=battery good, "
+                       "BSIE=0, BLIE=0)"};
+
+    QTest::newRow("ccs811 HW_ID") << "ccs811" << 0x5A << QByteArray("S B4 20 S B5 81n P") << QStringList{"CCS811 read HW_ID = 0x81"};
+    QTest::newRow("ccs811 a result") << "ccs811" << 0x5A << QByteArray("S B4 00 S B5 98n P  S B4 02 S B5 01 90 00 00n P")
+        << QStringList{"CCS811 read STATUS = 0x98 (FW_MODE=application mode, APP_VALID=1, DATA_READY=1, ERROR=0)",
+                       "CCS811 read ALG_RESULT_DATA = 0x01900000 (eCO2=400, TVOC=0)"};
+    QTest::newRow("ccs811 every second") << "ccs811" << 0x5A << QByteArray("S B4 01 10 P")
+        << QStringList{"CCS811 write MEAS_MODE = 0x10 (DRIVE_MODE=every second, INT_DATARDY=0, INT_THRESH=0)"};
+    QTest::newRow("ccs811 reset") << "ccs811" << 0x5A << QByteArray("S B4 FF 11 E5 72 8A P")
+        << QStringList{"CCS811 write SW_RESET = 0x11E5728A (SW_RESET=reset sequence)"};
+
+    QTest::newRow("bmp390 chip id") << "bmp390" << 0x77 << QByteArray("S EE 00 S EF 60n P")
+                                    << QStringList{"BMP390 read CHIP_ID = 0x60"};
+    QTest::newRow("lis2dh12 WHO_AM_I") << "lis2dh12" << 0x19 << QByteArray("S 32 0F S 33 33n P")
+                                       << QStringList{"LIS2DH12 read WHO_AM_I = 0x33"};
+    QTest::newRow("lis2dh12 temperature on") << "lis2dh12" << 0x19 << QByteArray("S 32 1F C0 P")
+        << QStringList{"LIS2DH12 write TEMP_CFG_REG = 0xC0 (TEMP_EN=temperature sensor on)"};
+    QTest::newRow("lis2dh12 1 g on Z") << "lis2dh12" << 0x19 << QByteArray("S 32 2C S 33 80 3En P")
+        << QStringList{"LIS2DH12 read OUT_Z = 0x3E80 → 1.000 g"};
+}
+
+void tst_ChipMaps::datasheetRows()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, address);
+    QFETCH(QByteArray, events);
+    QFETCH(QStringList, expected);
+    const RegisterMapSet &maps = shippedMaps();
+    QVERIFY2(maps.find(kind), qPrintable(kind));
+    std::vector<DeviceBookError> errors;
+    DeviceSession session(
+        AddressBook::parse(QStringLiteral("0x%1 %2\n").arg(address, 2, 16, QLatin1Char('0')).arg(kind), &errors, &maps));
+    QVERIFY(errors.empty());
+    session.setMaps(maps);
+    QStringList found;
+    for (const TransactionMeaning &m : session.addCapture(captureOf(events)))
+        found << m.text();
+    QCOMPARE(found, expected);
+}
+
+// The values the datasheets give after power-on or reset, as the map reads
+// them.
+void tst_ChipMaps::resetValues_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("reg");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("lis3dh CTRL_REG1") << "lis3dh" << 0x20
+        << "CTRL_REG1 = 0x07 (ODR=power-down, LPen=normal or high resolution, Zen=1, Yen=1, Xen=1)";
+    QTest::newRow("lis3dh CTRL_REG0") << "lis3dh" << 0x1E << "CTRL_REG0 = 0x10 (SDO_PU_DISC=pull-up on SA0)";
+    QTest::newRow("lsm6ds3 CTRL3_C") << "lsm6ds3" << 0x12
+        << "CTRL3_C = 0x04 (BOOT=0, BDU=continuous update, H_LACTIVE=interrupts active high, PP_OD=push-pull, "
+           "SIM=4-wire SPI, IF_INC=pointer moves on, BLE=low byte first, SW_RESET=0)";
+    QTest::newRow("hmc5883l configuration A") << "hmc5883l" << 0x00
+        << "configuration A = 0x10 (MA=1 sample, DO=15 Hz, MS=normal)";
+    QTest::newRow("hmc5883l configuration B") << "hmc5883l" << 0x01 << "configuration B = 0x20 (GN=±1.3 Ga, 1090 LSb/Ga)";
+    QTest::newRow("hmc5883l mode") << "hmc5883l" << 0x02 << "mode = 0x01 (MD=single)";
+    QTest::newRow("bmi160 ACC_CONF") << "bmi160" << 0x40 << "ACC_CONF = 0x28 (acc_us=no undersampling, acc_bwp=2, acc_odr=100 Hz)";
+    QTest::newRow("bmi160 ACC_RANGE") << "bmi160" << 0x41 << "ACC_RANGE = 0x03 (acc_range=±2 g)";
+    QTest::newRow("bmi160 GYR_RANGE") << "bmi160" << 0x43 << "GYR_RANGE = 0x00 (gyr_range=±2000 °/s)";
+
+    QTest::newRow("ina3221 configuration") << "ina3221" << 0x00
+        << "configuration = 0x7127 (CH1en=1, CH2en=1, CH3en=1, AVG=1 sample, VBUSCT=1.1 ms, VSHCT=1.1 ms, "
+           "MODE=shunt and bus, continuous)";
+    QTest::newRow("ina3221 critical limit") << "ina3221" << 0x07 << "channel-1 critical alert limit = 0x7FF8 → 163.80 mV";
+    QTest::newRow("ina3221 power-valid upper") << "ina3221" << 0x10 << "power-valid upper limit = 0x2710 → 10.000 V";
+    QTest::newRow("ina3221 power-valid lower") << "ina3221" << 0x11 << "power-valid lower limit = 0x2328 → 9.000 V";
+    QTest::newRow("ina260 configuration") << "ina260" << 0x00
+        << "configuration = 0x6127 (AVG=1 sample, VBUSCT=1.1 ms, ISHCT=1.1 ms, MODE=current and voltage, continuous)";
+    QTest::newRow("ads1015 config") << "ads1015" << 0x01
+        << "config = 0x8583 (OS=idle, MUX=AIN0-AIN1, PGA=±2.048 V, MODE=single-shot, DR=1600 SPS, COMP_MODE=traditional, "
+           "COMP_POL=active low, COMP_LAT=non-latching, COMP_QUE=disabled)";
+    QTest::newRow("ads1015 hi_thresh") << "ads1015" << 0x03 << "hi_thresh = 0x7FFF → 2047 mV";
+    QTest::newRow("ads1015 lo_thresh") << "ads1015" << 0x02 << "lo_thresh = 0x8000 → -2048 mV";
+    QTest::newRow("max17048 CONFIG") << "max17048" << 0x0C << "CONFIG = 0x971C (RCOMP=151, SLEEP=0, ALSC=0, ALRT=0, ATHD=28)";
+    QTest::newRow("max17048 HIBRT") << "max17048" << 0x0A << "HIBRT = 0x8030 (HibThr=128, ActThr=48)";
+    QTest::newRow("max17048 VALRT") << "max17048" << 0x14 << "VALRT = 0x00FF (MIN=0, MAX=255)";
+    QTest::newRow("max17043 CONFIG") << "max17043" << 0x0C << "CONFIG = 0x971C (RCOMP=151, SLEEP=0, ALRT=0, ATHD=28)";
+    QTest::newRow("pca9555 output port 1") << "pca9555" << 0x03 << "output port 1 = 0xFF";
+    QTest::newRow("pca9555 configuration port 0") << "pca9555" << 0x06 << "configuration port 0 = 0xFF";
+    QTest::newRow("tca9555 polarity inversion port 1") << "tca9555" << 0x05 << "polarity inversion port 1 = 0x00";
+    QTest::newRow("mcp23008 IODIR") << "mcp23008" << 0x00 << "IODIR = 0xFF";
+    QTest::newRow("ds3231-registers control") << "ds3231-registers" << 0x0E
+        << "control = 0x1C (EOSC=oscillator runs on battery, BBSQW=0, CONV=0, RS=8.192 kHz, INTCN=alarm interrupt, A2IE=0, A1IE=0)";
+    QTest::newRow("mcp7940n CONTROL") << "mcp7940n" << 0x07
+        << "CONTROL = 0x80 (OUT=1, SQWEN=0, ALM1EN=0, ALM0EN=0, EXTOSC=crystal, CRSTRIM=0, SQWFS=1 Hz)";
+    QTest::newRow("mcp7940n RTCMTH") << "mcp7940n" << 0x05 << "RTCMTH = 0x01 (LPYR=not a leap year, MTHTEN=0, MTHONE=1)";
+
+    QTest::newRow("tmp117 configuration") << "tmp117" << 0x01
+        << "configuration = 0x0220 (HIGH_Alert=0, LOW_Alert=0, Data_Ready=0, EEPROM_Busy=0, MOD=continuous, CONV=4, "
+           "AVG=8 averaged, T/nA=alert mode, POL=active low, DR/Alert=alert flags on ALERT, Soft_Reset=0)";
+    QTest::newRow("tmp117 high limit") << "tmp117" << 0x02 << "high limit = 0x6000 → 192.0000 °C";
+    QTest::newRow("tmp117 low limit") << "tmp117" << 0x03 << "low limit = 0x8000 → -256.0000 °C";
+    QTest::newRow("tmp117 temperature") << "tmp117" << 0x00 << "temperature = 0x8000 → -256.0000 °C";
+    QTest::newRow("at30tse75x t low") << "at30tse75x" << 0x02 << "t low = 0x4B00 → 75.0000 °C";
+    QTest::newRow("at30tse75x t high") << "at30tse75x" << 0x03 << "t high = 0x5000 → 80.0000 °C";
+    QTest::newRow("vl53l0x address") << "vl53l0x" << 0x8A << "I2C_SLAVE_DEVICE_ADDRESS = 0x29 (ADDRESS=41)";
+    QTest::newRow("bmp180 out") << "bmp180" << 0xF6 << "out = 0x8000 → 32768";
+    QTest::newRow("bmp388 OSR") << "bmp388" << 0x1C << "OSR = 0x02 (osr_t=x1, osr_p=x4)";
+    QTest::newRow("bmp388 INT_CTRL") << "bmp388" << 0x19
+        << "INT_CTRL = 0x02 (drdy_en=0, int_ds=0, ffull_en=0, fwtm_en=0, int_latch=0, int_level=active high, int_od=push-pull)";
+    QTest::newRow("bmp388 FIFO_CONFIG_2") << "bmp388" << 0x18 << "FIFO_CONFIG_2 = 0x02 (data_select=unfiltered, fifo_subsampling=2)";
+    QTest::newRow("lps22hb CTRL_REG2") << "lps22hb" << 0x11
+        << "CTRL_REG2 = 0x10 (BOOT=0, FIFO_EN=0, STOP_ON_FTH=0, IF_ADD_INC=pointer moves on, I2C_DIS=0, SWRESET=0, ONE_SHOT=0)";
+    QTest::newRow("as5600 CONF") << "as5600" << 0x07
+        << "CONF = 0x0000 (WD=off, FTH=slow filter only, SF=16x, PWMF=115 Hz, OUTS=analog, 0 to 100 %, HYST=off, PM=NOM)";
+
+    QTest::newRow("apds9960 CONTROL") << "apds9960" << 0x8F << "CONTROL = 0x00 (LDRIVE=100 mA, PGAIN=1x, AGAIN=1x)";
+    QTest::newRow("apds9960 CONFIG2") << "apds9960" << 0x90 << "CONFIG2 = 0x01 (PSIEN=0, CPSIEN=0, LED_BOOST=100 %)";
+    QTest::newRow("tsl2561 TIMING") << "tsl2561" << 0x81 << "TIMING = 0x02 (GAIN=1x, MANUAL=0, INTEG=402 ms)";
+    QTest::newRow("tsl2591 CONFIG") << "tsl2591" << 0xA1 << "CONFIG = 0x00 (SRESET=0, AGAIN=low, 1x, ATIME=100 ms)";
+    QTest::newRow("vcnl4040 ALS_CONF") << "vcnl4040" << 0x00
+        << "ALS_CONF = 0x0001 (ALS_IT=80 ms, ALS_PERS=1, ALS_INT_EN=0, ALS_SD=shut down)";
+    QTest::newRow("vcnl4040 PS_CONF1_2") << "vcnl4040" << 0x03
+        << "PS_CONF1_2 = 0x0001 (PS_HD=12-bit, PS_INT=disabled, PS_Duty=1/40, PS_PERS=1, PS_IT=1T, PS_SD=shut down)";
+    QTest::newRow("mpr121 CDC configuration") << "mpr121" << 0x5C
+        << "filter and global CDC configuration = 0x10 (FFI=6 samples, CDC=16)";
+    QTest::newRow("mpr121 CDT configuration") << "mpr121" << 0x5D
+        << "filter and global CDT configuration = 0x24 (CDT=0.5 us, SFI=4 samples, ESI=16 ms)";
+    QTest::newRow("ak8963 CNTL1") << "ak8963" << 0x0A << "CNTL1 = 0x00 (BIT=14-bit, MODE=power-down)";
+    QTest::newRow("mpu9250 PWR_MGMT_1") << "mpu9250" << 0x6B
+        << "PWR_MGMT_1 = 0x01 (H_RESET=0, SLEEP=0, CYCLE=0, GYRO_STANDBY=0, PD_PTAT=0, CLKSEL=auto select)";
+    QTest::newRow("icm20948 PWR_MGMT_1") << "icm20948" << 0x06
+        << "PWR_MGMT_1 = 0x41 (DEVICE_RESET=0, SLEEP=1, LP_EN=0, TEMP_DIS=0, CLKSEL=auto select)";
+    QTest::newRow("icm20948 LP_CONFIG") << "icm20948" << 0x05 << "LP_CONFIG = 0x40 (I2C_MST_CYCLE=1, ACCEL_CYCLE=0, GYRO_CYCLE=0)";
+    QTest::newRow("bno055 ST_RESULT") << "bno055" << 0x36
+        << "ST_RESULT = 0x0F (ST_MCU=passed, ST_GYR=passed, ST_MAG=passed, ST_ACC=passed)";
+    QTest::newRow("bno055 AXIS_MAP_CONFIG") << "bno055" << 0x41
+        << "AXIS_MAP_CONFIG = 0x24 (Remapped_Z_axis=Z, Remapped_Y_axis=Y, Remapped_X_axis=X)";
+    QTest::newRow("lis3mdl CTRL_REG1") << "lis3mdl" << 0x20 << "CTRL_REG1 = 0x10 (TEMP_EN=0, OM=low-power, DO=10 Hz, FAST_ODR=0, ST=0)";
+    QTest::newRow("lis3mdl CTRL_REG3") << "lis3mdl" << 0x22 << "CTRL_REG3 = 0x03 (LP=0, SIM=4-wire SPI, MD=power-down)";
+    QTest::newRow("lis3mdl INT_CFG") << "lis3mdl" << 0x30 << "INT_CFG = 0xE8 (XIEN=1, YIEN=1, ZIEN=1, IEA=active low, LIR=0, IEN=0)";
+
+    QTest::newRow("pcf8523 Control_3") << "pcf8523" << 0x02
+        << "Control_3 = 0xE0 (PM=no switch-over, low detection off, BSF=0, BLF=battery good, BSIE=0, BLIE=0)";
+    QTest::newRow("pcf8523 Seconds") << "pcf8523" << 0x03
+        << "Seconds = 0x80 (OS=oscillator stopped, clock integrity not guaranteed, TENS=0, UNITS=0)";
+    QTest::newRow("pcf8523 Tmr_CLKOUT_ctrl") << "pcf8523" << 0x0F
+        << "Tmr_CLKOUT_ctrl = 0x38 (TAM=permanent active interrupt, TBM=permanent active interrupt, COF=CLKOUT off, "
+           "TAC=timer A off, TBC=timer B off)";
+    QTest::newRow("bmp390 OSR") << "bmp390" << 0x1C << "OSR = 0x02 (osr_t=x1, osr_p=x4)";
+}
+
+void tst_ChipMaps::resetValues()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, reg);
+    QFETCH(QString, text);
+    const RegisterMap *map = shippedMaps().find(kind);
+    QVERIFY2(map, qPrintable(kind));
+    const MapRegister *r = map->find(uint32_t(reg));
+    QVERIFY(r && r->reset);
+    QCOMPARE(registerMeaning(*r, *r->reset).text, text);
+}
+
+QTEST_GUILESS_MAIN(tst_ChipMaps)
+#include "tst_chipmaps.moc"
