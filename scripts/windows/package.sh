@@ -68,6 +68,13 @@ cp "$root"/sim/scenarios/*.txt "$dest/scenarios/"
 # Beside Devices.ini, where the tool looks for maps; the user's own go there too.
 cp "$root"/devices/*.map "$dest/devices/"
 sed 's/$/\r/' "$root/scripts/windows/README.txt" >"$dest/README.txt"
+# The open board's firmware, for avrdude (the guide's "Build your own board");
+# the build makes it whenever the AVR compiler is installed, as test.sh has it.
+if [[ ! -f $build/zelvanor-board.hex ]]; then
+  echo "package.sh: $build/zelvanor-board.hex is missing: install the AVR compiler (scripts/install-deps.sh) and build again" >&2
+  exit 1
+fi
+cp "$build/zelvanor-board.hex" "$dest/"
 
 # The guide, with its pictures.
 mkdir -p "$dest/guide"

@@ -134,6 +134,9 @@ while read -r text; do
   grep -qxF -- "$text" <<<"$texts" || fail "$text is in the zip but THIRD-PARTY.txt names it nowhere"
 done < <(cd "$tool" && find licenses -type f | sed 's|/|\\|g' | sort)
 [[ -s $tool/LICENSE.txt ]] || fail "no LICENSE.txt"
+# The open board's firmware, an Intel HEX file ending in its end-of-file record.
+[[ -s $tool/zelvanor-board.hex ]] && tail -n1 "$tool/zelvanor-board.hex" | tr -d '\r' | grep -qx ':00000001FF' ||
+  fail "zelvanor-board.hex is missing or not a whole HEX file"
 echo "$(cd "$tool" && find . -iname '*.dll' | wc -l) DLLs, each with its entry; $(wc -l <<<"$texts") licence texts, each named"
 
 # Runs a program of the zip from its folder, as a user's command prompt does.
