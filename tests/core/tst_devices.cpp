@@ -100,6 +100,7 @@ private Q_SLOTS:
     void shippedChips();
     void shippedChipState();
     void burstEntries();
+    void incrementBit();
     void bookParameters();
 };
 
@@ -1055,6 +1056,22 @@ void tst_Devices::bookParameters()
     QCOMPARE(errors[1].line, 3);
     QVERIFY2(errors[1].message.contains(QStringLiteral("the ina226 map has no parameter 'rshunt'; it takes shunt=VALUE (Ω)")),
              qPrintable(errors[1].message));
+}
+
+// LIS3DH and the LSM family: bit 7 of the register address asks for
+// auto-increment, so 0xA8 is OUT_X_L, read on through OUT_Z_H.
+void tst_Devices::incrementBit()
+{
+    RegisterMapSet maps;
+    maps.insert(*parseRegisterMap(u"kind lis\nautoincrement bit 7\n[0x0F WHO_AM_I 8 r reset=0x33]\n"
+                                  u"[0x28 OUT_X 16 le r]\nscale signed bits=15-4 lsb=0.001 unit=g\n"
+                                  u"[0x2A OUT_Y 16 le r]\n[0x2C OUT_Z 16 le r]\n"));
+    DeviceSession session(AddressBook::parse(QStringLiteral("0x18 lis\n"), nullptr, &maps));
+    session.setMaps(maps);
+    QCOMPARE(meanings(session, captureOf("S 30 A8 S 31 00 40 01 00 02 00n P  S 30 28 S 31 00 40n P  S 30 0F S 31 33 33n P")),
+             (QStringList{"LIS read OUT_X = 0x4000 → 1.024 g; OUT_Y = 0x0001; OUT_Z = 0x0002",
+                          "LIS read OUT_X = 0x4000 → 1.024 g",
+                          "LIS read WHO_AM_I = 0x33 (WHO_AM_I holds 1 byte; 2 bytes came)"}));
 }
 
 #include "tst_devices.moc"
