@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 namespace zel {
@@ -204,6 +205,34 @@ AddressBook AddressBook::parse(const QString &text, std::vector<DeviceBookError>
             e.mapKind = map->kind;
         e.name = m.captured(3).trimmed();
         e.guessed = false;
+        if (map && !map->parameters.empty()) {
+            // The name's last words NAME=VALUE are the map's parameters.
+            QStringList words = e.name.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            bool wrong = false;
+            while (!words.isEmpty() && words.back().contains(QLatin1Char('='))) {
+                const QString word = words.takeLast();
+                const QString key = word.section(QLatin1Char('='), 0, 0);
+                const QString text = word.section(QLatin1Char('='), 1);
+                const MapParameter *p = map->parameter(key);
+                bool ok = false;
+                const double value = text.toDouble(&ok);
+                QStringList names;
+                for (const MapParameter &q : map->parameters)
+                    names << q.name + QLatin1String("=VALUE") + (q.unit.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(q.unit));
+                if (!p) {
+                    fail(DeviceTexts::tr("'%1': the %2 map has no parameter '%3'; it takes %4").arg(word, map->kind, key, names.join(QStringLiteral(", "))));
+                    wrong = true;
+                } else if (!ok || !std::isfinite(value) || value <= 0) {
+                    fail(DeviceTexts::tr("'%1': %2 is a positive number with a point, as %2=0.1").arg(word, p->name));
+                    wrong = true;
+                } else if (std::none_of(e.parameters.begin(), e.parameters.end(), [&](const auto &q) { return q.first == p->name; })) {
+                    e.parameters.insert(e.parameters.begin(), {p->name, value});
+                }
+            }
+            if (wrong)
+                continue;
+            e.name = words.join(QLatin1Char(' '));
+        }
         // The lines as written, and the blocks they were widened to: the
         // address they share may be one neither of them names.
         const auto covering = [](const Taker &t) {

@@ -51,6 +51,9 @@ struct DeviceEntry {
     QString name;        // the user's name, or empty
     bool guessed = true; // from the usual addresses, not from Devices.ini
     QString mapKind;     // Mapped: the register map's kind ("ina219")
+    // Mapped: facts of the board its map asks for, from the line's
+    // NAME=VALUE words ("shunt=0.1").
+    std::vector<std::pair<QString, double>> parameters = {};
     bool operator==(const DeviceEntry &) const = default;
 };
 
@@ -66,8 +69,9 @@ struct DeviceBookError {
 // guesses from the usual addresses.
 class AddressBook {
 public:
-    // Reads Devices.ini's text: one device a line, "ADDRESS KIND [NAME]",
-    // '#' starting a comment. A wrong line is left out and reported; the
+    // Reads Devices.ini's text: one device a line, "ADDRESS KIND [NAME]
+    // [PARAMETER=VALUE...]", '#' starting a comment; the parameters are
+    // those the kind's register map declares. A wrong line is left out and reported; the
     // others still apply.
     // A kind that is no built-in one is looked up among the maps.
     static AddressBook parse(const QString &text, std::vector<DeviceBookError> *errors = nullptr,
@@ -90,6 +94,19 @@ private:
 // "0x50 24c32 Pamięć konfiguracji", "0x48 lm75 (guessed)".
 QString deviceTitle(const DeviceEntry &entry);
 
+// One register of a mapped device that an operation read or wrote.
+struct RegisterEntry {
+    uint32_t address = 0;
+    QString name;                      // empty: not in the map
+    std::vector<uint8_t> bytes;        // as the bus carried them
+    std::optional<uint32_t> value;     // when all its bytes came
+    std::vector<FieldMeaning> fields;
+    std::optional<ScaledValue> scaled;
+    // "read-only", "write-only", "partial", "not in the map", "refused",
+    // "assumed" (the scale took a configuration not seen), "fifo".
+    QStringList marks;
+};
+
 // One thing a transaction did to a device.
 struct DeviceOperation {
     enum class Kind : uint8_t { Write, Read, Select, Busy, Probe, Unreadable };
@@ -106,6 +123,7 @@ struct DeviceOperation {
     QString note;                          // what the user should know (a reason for Unreadable)
     std::vector<FieldMeaning> fields;      // mapped register: its fields as the map names them
     std::optional<ScaledValue> scaled;     // mapped register: its value in the map's unit
+    std::vector<RegisterEntry> registers;  // mapped device: every register it touched, in order
 };
 
 const char *operationName(DeviceOperation::Kind kind);

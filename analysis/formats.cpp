@@ -100,6 +100,65 @@ void appendJsonNumber(QByteArray &out, double v, std::optional<int> digits = std
         out += QByteArray::number(v, 'g', 10);
 }
 
+void appendFieldsJson(QByteArray &out, const std::vector<FieldMeaning> &fields)
+{
+    out += ", \"fields\": {";
+    for (size_t k = 0; k < fields.size(); ++k) {
+        if (k > 0)
+            out += ", ";
+        appendJsonString(out, fields[k].name);
+        out += ": ";
+        if (fields[k].valueName.isEmpty())
+            out += QByteArray::number(fields[k].value);
+        else
+            appendJsonString(out, fields[k].valueName);
+    }
+    out += '}';
+}
+
+void appendScaledJson(QByteArray &out, const ScaledValue &scaled)
+{
+    out += ", \"scaled\": {\"value\": ";
+    appendJsonNumber(out, scaled.value, scaled.digits);
+    out += ", \"unit\": ";
+    appendJsonString(out, scaled.unit);
+    out += '}';
+}
+
+// Each register a mapped operation touched, in the order the bus did.
+void appendRegistersJson(QByteArray &out, const std::vector<RegisterEntry> &registers)
+{
+    out += ", \"registers\": [";
+    for (size_t k = 0; k < registers.size(); ++k) {
+        const RegisterEntry &r = registers[k];
+        if (k > 0)
+            out += ", ";
+        out += "{\"register\": " + QByteArray::number(r.address) + ", \"name\": ";
+        if (r.name.isEmpty())
+            out += "null";
+        else
+            appendJsonString(out, r.name);
+        out += ", \"data\": [";
+        for (size_t b = 0; b < r.bytes.size(); ++b)
+            out += (b > 0 ? ", " : "") + QByteArray::number(r.bytes[b]);
+        out += ']';
+        if (r.value)
+            out += ", \"value\": " + QByteArray::number(*r.value);
+        if (!r.fields.empty())
+            appendFieldsJson(out, r.fields);
+        if (r.scaled)
+            appendScaledJson(out, *r.scaled);
+        out += ", \"marks\": [";
+        for (qsizetype m = 0; m < r.marks.size(); ++m) {
+            if (m > 0)
+                out += ", ";
+            appendJsonString(out, r.marks[m]);
+        }
+        out += "]}";
+    }
+    out += ']';
+}
+
 // One operation: "operation" and the fields that apply to it.
 void appendOperationJson(QByteArray &out, const DeviceOperation &op, DeviceKind kind)
 {
@@ -122,27 +181,12 @@ void appendOperationJson(QByteArray &out, const DeviceOperation &op, DeviceKind 
         out += ", \"registerName\": ";
         appendJsonString(out, op.registerName);
     }
-    if (!op.fields.empty()) {
-        out += ", \"fields\": {";
-        for (size_t k = 0; k < op.fields.size(); ++k) {
-            if (k > 0)
-                out += ", ";
-            appendJsonString(out, op.fields[k].name);
-            out += ": ";
-            if (op.fields[k].valueName.isEmpty())
-                out += QByteArray::number(op.fields[k].value);
-            else
-                appendJsonString(out, op.fields[k].valueName);
-        }
-        out += '}';
-    }
-    if (op.scaled) {
-        out += ", \"scaled\": {\"value\": ";
-        appendJsonNumber(out, op.scaled->value, op.scaled->digits);
-        out += ", \"unit\": ";
-        appendJsonString(out, op.scaled->unit);
-        out += '}';
-    }
+    if (!op.fields.empty())
+        appendFieldsJson(out, op.fields);
+    if (op.scaled)
+        appendScaledJson(out, *op.scaled);
+    if (!op.registers.empty())
+        appendRegistersJson(out, op.registers);
     if (op.celsius) {
         out += ", \"celsius\": ";
         appendJsonNumber(out, *op.celsius);

@@ -8,9 +8,9 @@ namespace zel {
 namespace {
 
 // A chip described by a register map: a pointer of one or two bytes, then
-// the registers' bytes in their byte order; with auto-increment the pointer
-// moves on one address a byte, else it stays on its register.
-class MapLens : public DeviceLens {
+// the registers' bytes in their byte order, the pointer walking on as the
+// map and the configuration seen so far say.
+class MapLens : public DeviceLens, private MapContext {
 public:
     MapLens(const DeviceEntry &entry, const RegisterMap &map) : DeviceLens(entry), m_map(map) {}
 
@@ -18,8 +18,11 @@ public:
     {
         QStringList out;
         out << DeviceTexts::tr("pointer: %1").arg(m_pointer ? pointerName(*m_pointer) : DeviceTexts::tr("not known"));
-        for (const auto &[address, state] : m_states)
-            out << addressText(address) + QLatin1Char(' ') + registerMeaning(*m_map.find(address), state.value).text;
+        for (const auto &[address, state] : m_states) {
+            const RegisterMeaning m = meaning(*m_map.find(address), state.value, false);
+            out << addressText(address) + QLatin1Char(' ') + m.text
+                    + (m.notes.isEmpty() ? QString() : QStringLiteral(" (") + m.notes.join(QStringLiteral("; ")) + u')');
+        }
         for (const auto &[address, bytes] : m_unknown)
             out << addressText(address) + QStringLiteral(" = ") + hexBytes(bytes) + QLatin1Char(' ')
                     + DeviceTexts::tr("(not in the map)");
@@ -33,8 +36,11 @@ public:
         for (const MapRegister &reg : m_map.registers) {
             RegisterState out{int(reg.address), reg.name, reg.width, std::nullopt, QString(), 0};
             if (const auto it = m_states.find(reg.address); it != m_states.end()) {
+                const RegisterMeaning m = meaning(reg, it->second.value, false);
                 out.value = it->second.value;
-                out.meaning = registerMeaning(reg, it->second.value).details;
+                out.meaning = m.details;
+                if (!m.notes.isEmpty())
+                    out.meaning += (out.meaning.isEmpty() ? QString() : QStringLiteral("; ")) + m.notes.join(QStringLiteral("; "));
                 out.changedIn = it->second.changedIn;
             }
             r.registers.push_back(std::move(out));
@@ -51,21 +57,37 @@ protected:
         m_pointerLost = why;
     }
 
+    DeviceOperation addressNack(const Segment &s) override
+    {
+        if (m_map.nackBusy.isEmpty())
+            return DeviceLens::addressNack(s);
+        DeviceOperation op;
+        op.kind = DeviceOperation::Kind::Busy;
+        op.text = DeviceTexts::tr("%1 busy (%2)").arg(prefix(), m_map.nackBusy);
+        return op;
+    }
+
     DeviceOperation write(const Segment &s, bool) override
     {
         const std::vector<uint8_t> bytes = valuesOf(s);
         const size_t pointerBytes = size_t(m_map.pointerBytes);
+        const size_t taken = acceptedBytes(s);
         if (bytes.size() < pointerBytes) {
             m_pointer.reset();
             m_pointerLost.clear();
             return unreadable(DeviceTexts::tr("%1 of the %2 pointer bytes").arg(bytes.size()).arg(pointerBytes), bytes);
         }
-        const uint32_t pointer = pointerBytes == 2 ? uint32_t(bytes[0] << 8 | bytes[1]) : bytes[0];
-        setPointer(pointer);
+        const uint32_t raw = pointerBytes == 2 ? uint32_t(bytes[0] << 8 | bytes[1]) : bytes[0];
+        const uint32_t pointer = setPointer(raw);
         DeviceOperation op;
         op.registerNumber = int(pointer);
         if (const MapRegister *reg = m_map.find(pointer))
             op.registerName = reg->name;
+        if (taken < pointerBytes) {
+            // The chip refused its pointer: where it points now is unknown.
+            m_pointer.reset();
+            m_pointerLost = DeviceTexts::tr("the refused pointer of #%1 in capture %2").arg(currentTransaction()).arg(currentCapture());
+        }
         if (bytes.size() == pointerBytes) {
             op.kind = DeviceOperation::Kind::Select;
             op.text = DeviceTexts::tr("%1 select %2").arg(prefix(), pointerName(pointer));
@@ -73,7 +95,11 @@ protected:
         }
         op.kind = DeviceOperation::Kind::Write;
         op.data.assign(bytes.begin() + qsizetype(pointerBytes), bytes.end());
-        describe(op, pointer, true);
+        const size_t stored = taken < pointerBytes ? 0 : taken - pointerBytes;
+        if (m_map.pairWrites)
+            describePairs(op, pointer, stored);
+        else
+            describe(op, pointer, true, stored);
         return op;
     }
 
@@ -82,6 +108,12 @@ protected:
         DeviceOperation op;
         op.kind = DeviceOperation::Kind::Read;
         op.data = valuesOf(s);
+        if (op.data.empty()) {
+            op.text = DeviceTexts::tr("%1 read, no byte recorded").arg(prefix());
+            if (m_pointer)
+                op.registerNumber = int(*m_pointer);
+            return op;
+        }
         if (!m_pointer) {
             op.text = DeviceTexts::tr("%1 read %2").arg(prefix(), hexBytes(op.data));
             addNote(op, m_pointerLost.isEmpty()
@@ -95,15 +127,20 @@ protected:
         op.registerNumber = int(*m_pointer);
         if (const MapRegister *reg = m_map.find(*m_pointer))
             op.registerName = reg->name;
-        describe(op, *m_pointer, false);
+        describe(op, *m_pointer, false, op.data.size());
         return op;
     }
 
     DeviceOperation writeThenRead(const Segment &w, const Segment &r) override
     {
         DeviceOperation first = write(w, true);
-        if (first.kind == DeviceOperation::Kind::Unreadable || first.kind == DeviceOperation::Kind::Select)
-            return first.kind == DeviceOperation::Kind::Unreadable ? first : read(r);
+        if (first.kind == DeviceOperation::Kind::Unreadable || first.kind == DeviceOperation::Kind::Select) {
+            if (first.kind == DeviceOperation::Kind::Unreadable)
+                return first;
+            DeviceOperation second = read(r);
+            addNote(second, first.note);
+            return second;
+        }
         // Bytes written after the pointer, then a read: both apply.
         DeviceOperation second = read(r);
         addNote(second, first.text);
@@ -116,12 +153,38 @@ private:
         int changedIn = 0;
     };
 
-    // A pointer the bus set now; one that only moved on keeps its origin.
-    void setPointer(uint32_t pointer)
+    std::optional<uint32_t> seen(uint32_t address) const override
     {
+        const auto it = m_states.find(address);
+        return it == m_states.end() ? std::nullopt : std::optional<uint32_t>(it->second.value);
+    }
+    std::optional<double> parameter(QStringView name) const override
+    {
+        for (const auto &[key, value] : m_entry.parameters)
+            if (name.compare(key, Qt::CaseInsensitive) == 0)
+                return value;
+        return std::nullopt;
+    }
+
+    RegisterMeaning meaning(const MapRegister &reg, uint32_t value, bool writing) const
+    {
+        return registerMeaning(m_map, reg, value, *this, writing);
+    }
+
+    // A pointer the bus set now; one that only moved on keeps its origin.
+    // Where a bit of it asks for auto-increment, that bit is no part of
+    // the register's address.
+    uint32_t setPointer(uint32_t raw)
+    {
+        uint32_t pointer = raw;
+        if (m_map.incrementBit >= 0) {
+            m_incrementAsked = (raw >> m_map.incrementBit) & 1;
+            pointer &= ~(uint32_t(1) << m_map.incrementBit);
+        }
         m_pointer = pointer;
         m_pointerCapture = currentCapture();
         m_pointerLost.clear();
+        return pointer;
     }
 
     uint32_t pointerMask() const { return m_map.pointerBytes == 2 ? 0xFFFF : 0xFF; }
@@ -135,82 +198,250 @@ private:
         return reg ? reg->name : addressText(pointer);
     }
 
-    // The bytes of op.data go to the registers from pointer on: each named
-    // with its meaning, the state kept for the ones the chip took.
-    void describe(DeviceOperation &op, uint32_t pointer, bool writing)
+    using Step = MapWalk::Step;
+    struct Walk {
+        Step step = Step::Stay;
+        uint32_t toggle = 0;
+        QStringList assumed; // configuration taken at reset to choose it
+    };
+
+    // How the pointer moves during this transfer, from the map and the
+    // configuration the captures showed.
+    Walk walk() const
     {
-        QStringList parts;
-        int registers = 0;
+        Walk w;
+        for (const MapWalk &mw : m_map.walks) {
+            bool applies = true;
+            QStringList assumed;
+            for (const MapCondition &c : mw.when) {
+                bool atReset = false;
+                const auto v = referenceValue(m_map, c.ref, *this, &atReset);
+                if (atReset)
+                    assumed << referenceName(m_map, c.ref);
+                if (!v || std::find(c.values.begin(), c.values.end(), uint32_t(*v)) == c.values.end()) {
+                    applies = false;
+                    break;
+                }
+            }
+            w.assumed << assumed;
+            if (applies) {
+                w.step = mw.step;
+                w.toggle = mw.toggle;
+                return w;
+            }
+        }
+        const bool increments = m_map.incrementBit >= 0 ? m_incrementAsked : m_map.autoIncrement;
+        w.step = increments ? Step::Next : Step::Stay;
+        return w;
+    }
+
+    uint32_t advance(uint32_t address, const Walk &w) const
+    {
+        switch (w.step) {
+        case Step::Stay: return address;
+        case Step::Toggle: return (address ^ w.toggle) & pointerMask();
+        case Step::Next:
+        case Step::Register: break;
+        }
+        if (m_map.rollover && address == m_map.rollover->first)
+            return m_map.rollover->second;
+        return (address + 1) & pointerMask();
+    }
+
+    // A value the chip took: kept, and passed on to the register that a
+    // write here also sets.
+    void store(const MapRegister &reg, uint32_t value, bool writing)
+    {
+        const auto keep = [this](uint32_t address, uint32_t v) {
+            auto [it, fresh] = m_states.try_emplace(address, State{v, currentCapture()});
+            if (!fresh && it->second.value != v)
+                it->second = State{v, currentCapture()};
+        };
+        keep(reg.address, value);
+        if (writing && reg.writesAlso)
+            if (const MapRegister *also = m_map.find(*reg.writesAlso); also && also->width == reg.width)
+                keep(also->address, value);
+    }
+
+    // What the chip does with one register's bytes: kept, where it took
+    // them and they tell its state. A write that cuts a register short
+    // leaves its value unknown.
+    void take(DeviceOperation &op, const MapRegister &reg, std::span<const uint8_t> chunk, bool writing, bool taken)
+    {
+        if (chunk.size() < size_t(reg.bytes())) {
+            if (writing && taken && reg.writable() && m_states.erase(reg.address))
+                addNote(op, DeviceTexts::tr("%1's value is no longer known").arg(reg.name));
+            return;
+        }
+        if (taken && (writing ? reg.writable() : reg.readable()))
+            store(reg, reg.valueFromBytes(chunk), writing);
+    }
+
+    // One register's bytes: its entry and its text.
+    RegisterEntry entryFor(DeviceOperation &op, const MapRegister &reg, std::span<const uint8_t> chunk, bool writing, bool taken,
+                           QStringList &parts)
+    {
+        RegisterEntry e{reg.address, reg.name, {chunk.begin(), chunk.end()}, std::nullopt, {}, std::nullopt, {}};
+        if (chunk.size() < size_t(reg.bytes())) {
+            parts << reg.name + QStringLiteral(" = ") + hexBytes(e.bytes);
+            addNote(op, DeviceTexts::tr("%1 partial: %2 of its %3 bytes").arg(reg.name).arg(chunk.size()).arg(reg.bytes()));
+            e.marks << QStringLiteral("partial");
+            return e;
+        }
+        const uint32_t value = reg.valueFromBytes(chunk);
+        const RegisterMeaning m = meaning(reg, value, writing);
+        parts << m.text;
+        e.value = value;
+        e.fields = m.fields;
+        e.scaled = m.scaled;
+        for (const QString &n : m.notes)
+            addNote(op, reg.name + QStringLiteral(": ") + n);
+        if (m.assumed)
+            e.marks << QStringLiteral("assumed");
+        // What the chip refused, or bytes read from a register that
+        // cannot be read, teach nothing about its state.
+        if (writing && !reg.writable()) {
+            addNote(op, DeviceTexts::tr("%1 is read-only: the write changes nothing").arg(reg.name));
+            e.marks << QStringLiteral("read-only");
+        } else if (!writing && !reg.readable()) {
+            addNote(op, DeviceTexts::tr("%1 is write-only").arg(reg.name));
+            e.marks << QStringLiteral("write-only");
+        } else if (!taken) {
+            addNote(op, DeviceTexts::tr("%1 was refused: the chip did not take the value").arg(reg.name));
+            e.marks << QStringLiteral("refused");
+        }
+        if (reg.fifo)
+            e.marks << QStringLiteral("fifo");
+        return e;
+    }
+
+    // The bytes of op.data go to the registers from pointer on, as the
+    // chip walks them, the first `stored` bytes being the ones the chip
+    // took. A burst is one moment of the chip: all of it is kept before
+    // any of it is described, so that a value whose scale needs another
+    // register of the same burst (pressure after temperature) has it.
+    void describe(DeviceOperation &op, uint32_t pointer, bool writing, size_t stored)
+    {
+        struct Piece {
+            uint32_t address;
+            const MapRegister *reg; // null: not in the map
+            size_t at;
+            size_t n;
+        };
+        std::vector<Piece> pieces;
+        QString overflow;
         size_t at = 0;
         uint32_t address = pointer;
+        const Walk w = walk();
         const std::vector<uint8_t> &data = op.data;
         while (at < data.size()) {
             const MapRegister *reg = m_map.find(address);
             if (!reg) {
                 // Not in the map: one byte an address where the pointer
                 // moves on, else all that is left.
-                const size_t n = m_map.autoIncrement ? 1 : data.size() - at;
-                const std::vector<uint8_t> chunk(data.begin() + qsizetype(at), data.begin() + qsizetype(at + n));
-                parts << addressText(address) + QStringLiteral(" = ") + hexBytes(chunk);
-                if (const MapRegister *inside = m_map.covering(address))
-                    addNote(op, DeviceTexts::tr("%1 is byte %2 of %3").arg(addressText(address)).arg(address - inside->address + 1).arg(inside->name));
-                else
-                    addNote(op, DeviceTexts::tr("register %1 is not in the %2 map").arg(addressText(address), m_map.kind));
-                m_unknown[address] = chunk;
+                const size_t n = w.step != Step::Stay ? 1 : data.size() - at;
+                pieces.push_back({address, nullptr, at, n});
                 at += n;
-                address = (address + uint32_t(n)) & pointerMask();
-                ++registers;
+                for (size_t k = 0; k < n; ++k)
+                    address = advance(address, w);
                 continue;
             }
-            const size_t n = std::min(size_t(reg->bytes()), data.size() - at);
-            const std::span<const uint8_t> chunk(data.data() + at, n);
-            ++registers;
-            if (n < size_t(reg->bytes())) {
-                parts << reg->name + QStringLiteral(" = ") + hexBytes({chunk.begin(), chunk.end()});
-                addNote(op, DeviceTexts::tr("%1 partial: %2 of its %3 bytes").arg(reg->name).arg(n).arg(reg->bytes()));
-            } else {
-                const uint32_t value = reg->valueFromBytes(chunk);
-                const RegisterMeaning meaning = registerMeaning(*reg, value);
-                parts << meaning.text;
-                if (registers == 1) {
-                    op.value = value;
-                    op.fields = meaning.fields;
-                    op.scaled = meaning.scaled;
-                }
-                // What the chip refused, or bytes read from a register that
-                // cannot be read, teach nothing about its state.
-                if (writing && !reg->writable()) {
-                    addNote(op, DeviceTexts::tr("%1 is read-only: the write changes nothing").arg(reg->name));
-                } else if (!writing && !reg->readable()) {
-                    addNote(op, DeviceTexts::tr("%1 is write-only").arg(reg->name));
-                } else {
-                    auto [it, fresh] = m_states.try_emplace(reg->address, State{value, currentCapture()});
-                    if (!fresh && it->second.value != value)
-                        it->second = State{value, currentCapture()};
-                }
-            }
-            at += n;
-            if (!m_map.autoIncrement) {
-                if (at < data.size())
-                    addNote(op, DeviceTexts::tr("%1 holds %2; %3 came").arg(reg->name, byteCount(size_t(reg->bytes())), byteCount(data.size())));
+            if (reg->fifo) {
+                // A port: every byte that is left comes from or goes to it.
+                for (; at < data.size(); at += std::min(size_t(reg->bytes()), data.size() - at))
+                    pieces.push_back({address, reg, at, std::min(size_t(reg->bytes()), data.size() - at)});
                 break;
             }
-            address = (address + uint32_t(n)) & pointerMask();
+            const size_t n = std::min(size_t(reg->bytes()), data.size() - at);
+            pieces.push_back({address, reg, at, n});
+            at += n;
+            if (w.step == Step::Stay) {
+                if (at < data.size())
+                    overflow = DeviceTexts::tr("%1 holds %2; %3 came").arg(reg->name, byteCount(size_t(reg->bytes())), byteCount(data.size()));
+                break;
+            }
+            for (size_t k = 0; k < (w.step == Step::Register ? 1 : n); ++k)
+                address = advance(address, w);
         }
-        if (registers > 1) {
-            op.value.reset();
-            op.fields.clear();
-            op.scaled.reset();
+        for (const Piece &p : pieces) {
+            const std::span<const uint8_t> chunk(data.data() + p.at, p.n);
+            if (p.reg)
+                take(op, *p.reg, chunk, writing, p.at + p.n <= stored);
+            else if (p.at < stored)
+                m_unknown[p.address] = {chunk.begin(), chunk.end()};
         }
-        if (m_map.autoIncrement)
+        QStringList parts;
+        for (const Piece &p : pieces) {
+            const std::span<const uint8_t> chunk(data.data() + p.at, p.n);
+            if (p.reg) {
+                op.registers.push_back(entryFor(op, *p.reg, chunk, writing, p.at + p.n <= stored, parts));
+                continue;
+            }
+            const std::vector<uint8_t> bytes(chunk.begin(), chunk.end());
+            parts << addressText(p.address) + QStringLiteral(" = ") + hexBytes(bytes);
+            if (const MapRegister *inside = m_map.covering(p.address))
+                addNote(op, DeviceTexts::tr("%1 is byte %2 of %3").arg(addressText(p.address)).arg(p.address - inside->address + 1).arg(inside->name));
+            else
+                addNote(op, DeviceTexts::tr("register %1 is not in the %2 map").arg(addressText(p.address), m_map.kind));
+            op.registers.push_back({p.address, QString(), bytes, std::nullopt, {}, std::nullopt, {QStringLiteral("not in the map")}});
+        }
+        addNote(op, overflow);
+        if (!w.assumed.isEmpty() && data.size() > 1)
+            addNote(op, DeviceTexts::tr("%1 at reset, configuration not seen").arg(w.assumed.join(QStringLiteral(", "))));
+        finish(op, writing, parts);
+        if (w.step != Step::Stay && w.step != Step::Register && m_pointer)
             m_pointer = address;
+    }
+
+    // Register, value, register, value...: each pair a write of its own;
+    // the first register's address came as the pointer.
+    void describePairs(DeviceOperation &op, uint32_t first, size_t stored)
+    {
+        QStringList parts;
+        const std::vector<uint8_t> &data = op.data;
+        const auto pair = [&](uint32_t address, size_t valueAt) {
+            const MapRegister *reg = m_map.find(address);
+            if (reg && reg->bytes() == 1) {
+                take(op, *reg, {data.data() + valueAt, 1}, true, valueAt < stored);
+                op.registers.push_back(entryFor(op, *reg, {data.data() + valueAt, 1}, true, valueAt < stored, parts));
+            } else
+                unmappedPair(op, address, data[valueAt], parts);
+        };
+        pair(first, 0);
+        for (size_t at = 1; at < data.size(); at += 2) {
+            const uint32_t address = data[at];
+            if (m_pointer)
+                m_pointer = address;
+            if (at + 1 == data.size())
+                parts << DeviceTexts::tr("select %1").arg(pointerName(address));
+            else
+                pair(address, at + 1);
+        }
+        finish(op, true, parts);
+    }
+
+    void unmappedPair(DeviceOperation &op, uint32_t address, uint8_t value, QStringList &parts)
+    {
+        parts << addressText(address) + QStringLiteral(" = ") + hexBytes({value});
+        addNote(op, DeviceTexts::tr("register %1 is not in the %2 map").arg(addressText(address), m_map.kind));
+        op.registers.push_back({address, QString(), {value}, std::nullopt, {}, std::nullopt, {QStringLiteral("not in the map")}});
+    }
+
+    void finish(DeviceOperation &op, bool writing, const QStringList &parts)
+    {
+        if (op.registers.size() == 1) {
+            op.value = op.registers[0].value;
+            op.fields = op.registers[0].fields;
+            op.scaled = op.registers[0].scaled;
+        }
         op.text = (writing ? DeviceTexts::tr("%1 write %2") : DeviceTexts::tr("%1 read %2")).arg(prefix(), parts.join(QStringLiteral("; ")));
     }
 
     RegisterMap m_map;
     std::optional<uint32_t> m_pointer;
-    int m_pointerCapture = 0; // the capture whose bus set the pointer
-    QString m_pointerLost;    // why the pointer is not known, after a cut transfer
+    bool m_incrementAsked = false; // the pointer's increment bit, where the map has one
+    int m_pointerCapture = 0;      // the capture whose bus set the pointer
+    QString m_pointerLost;         // why the pointer is not known, after a cut transfer
     std::map<uint32_t, State> m_states;
     std::map<uint32_t, std::vector<uint8_t>> m_unknown;
 };

@@ -124,6 +124,14 @@ private:
     void registerHeader(QStringView inside);
     void field(QStringView rest);
     void scale(QStringView rest);
+    void factor(QStringView rest);
+    void walk(QStringView rest);
+    // "when A=1 B=0,1": the words after "when".
+    bool conditions(QList<QStringView> words, std::vector<MapCondition> &out);
+    // References name registers that may come later in the file: they are
+    // looked up once it is read.
+    void resolveReferences();
+    bool resolve(MapReference &ref, QString *why) const;
     // A wrong line. Past MaxMapProblems of them a file's lines are only
     // counted: the message is made only for a line that is listed, since
     // a file of nothing but wrong lines would otherwise cost a message a
@@ -212,10 +220,15 @@ std::optional<RegisterMap> Parser::parse(QStringView text, std::vector<MapProble
             field(rest);
         else if (keyword == u"scale")
             scale(rest);
+        else if (keyword == u"factor")
+            factor(rest);
         else
             header(keyword, rest);
     }
     endRefusedRegister();
+    std::sort(m_map.registers.begin(), m_map.registers.end(),
+              [](const MapRegister &a, const MapRegister &b) { return a.address < b.address; });
+    resolveReferences();
     m_line = 0;
     if (m_unlisted > 0)
         problem([&] { return DeviceTexts::tr("%1 more wrong lines, not listed, are left out too").arg(m_unlisted); });
@@ -223,8 +236,6 @@ std::optional<RegisterMap> Parser::parse(QStringView text, std::vector<MapProble
         problem([&] { return DeviceTexts::tr("no kind line: the file names no chip, so none of it applies"); });
         return std::nullopt;
     }
-    std::sort(m_map.registers.begin(), m_map.registers.end(),
-              [](const MapRegister &a, const MapRegister &b) { return a.address < b.address; });
     return std::move(m_map);
 }
 
@@ -242,10 +253,12 @@ void Parser::header(QStringView keyword, QStringView rest)
     static const QStringList keywords = {
         QStringLiteral("kind"), QStringLiteral("description"), QStringLiteral("addresses"),
         QStringLiteral("pointer"), QStringLiteral("autoincrement"), QStringLiteral("byteorder"),
+        QStringLiteral("parameter"), QStringLiteral("rollover"), QStringLiteral("writes"), QStringLiteral("walk"),
+        QStringLiteral("nack"),
     };
     if (!keywords.contains(keyword)) {
         problem([&] { return DeviceTexts::tr("unknown line \"%1\": expected kind, description, addresses, pointer, "
-                               "autoincrement, byteorder, [register], field or scale").arg(keyword.left(MaxMapNameLength)); });
+                               "autoincrement, byteorder, parameter, rollover, writes, walk, nack, [register], field, scale or factor").arg(keyword.left(MaxMapNameLength)); });
         return;
     }
     if (m_inRegisters) {
@@ -287,10 +300,57 @@ void Parser::header(QStringView keyword, QStringView rest)
         else
             problem([&] { return DeviceTexts::tr("the pointer is 1 or 2 bytes"); });
     } else if (keyword == u"autoincrement") {
-        if (rest == u"yes" || rest == u"no")
+        const QList<QStringView> words = wordsOf(rest);
+        m_map.incrementBit = -1;
+        if (rest == u"yes" || rest == u"no") {
             m_map.autoIncrement = rest == u"yes";
+        } else if (words.size() == 2 && words[0] == u"bit" && parseUnsigned(words[1], 15)
+                   && int(*parseUnsigned(words[1], 15)) < 8 * m_map.pointerBytes) {
+            m_map.autoIncrement = true;
+            m_map.incrementBit = int(*parseUnsigned(words[1], 15));
+        } else {
+            problem([&] { return DeviceTexts::tr("autoincrement is yes, no, or bit N (a bit of the register address that asks for it)"); });
+        }
+    } else if (keyword == u"walk") {
+        walk(rest);
+    } else if (keyword == u"nack") {
+        if (rest.startsWith(u"busy ") && rest.size() <= 5 + MaxMapNameLength)
+            m_map.nackBusy = rest.mid(5).trimmed().toString();
         else
-            problem([&] { return DeviceTexts::tr("autoincrement is yes or no"); });
+            problem([&] { return DeviceTexts::tr("nack is \"nack busy WHY\": an address Nack means the chip is busy (nack busy converting)"); });
+    } else if (keyword == u"parameter") {
+        const QList<QStringView> words = wordsOf(rest);
+        MapParameter p;
+        bool ok = !words.isEmpty() && validKind(words[0]) && words[0].front().isLetter() && !words[0].contains(u'.');
+        if (ok)
+            p.name = words[0].toString();
+        for (qsizetype k = 1; ok && k < words.size(); ++k) {
+            ok = words[k].startsWith(u"unit=") && words[k].size() > 5 && words[k].size() <= 5 + MaxMapNameLength;
+            p.unit = words[k].mid(5).toString();
+        }
+        if (!ok) {
+            problem([&] { return DeviceTexts::tr("a parameter is \"parameter NAME [unit=TEXT]\", NAME a word of letters, digits, '-' or '_', "
+                                                 "given on the device's line of Devices.ini as NAME=VALUE"); });
+        } else if (m_map.parameter(p.name)) {
+            problem([&] { return DeviceTexts::tr("the parameter %1 is already given").arg(p.name); });
+        } else if (int(m_map.parameters.size()) < MaxMapFields) {
+            m_map.parameters.push_back(std::move(p));
+        }
+    } else if (keyword == u"rollover") {
+        const QList<QStringView> words = wordsOf(rest);
+        const uint32_t top = m_map.pointerBytes == 1 ? 0xFF : 0xFFFF;
+        const auto last = words.size() == 2 ? parseUnsigned(words[0], top) : std::nullopt;
+        const auto first = words.size() == 2 ? parseUnsigned(words[1], top) : std::nullopt;
+        if (!last || !first || *first > *last)
+            problem([&] { return DeviceTexts::tr("a rollover is \"rollover LAST FIRST\": after the register address LAST "
+                                                 "the pointer goes on at FIRST (rollover 0x0F 0x00)"); });
+        else
+            m_map.rollover = std::pair(*last, *first);
+    } else if (keyword == u"writes") {
+        if (rest == u"pairs" || rest == u"sequential")
+            m_map.pairWrites = rest == u"pairs";
+        else
+            problem([&] { return DeviceTexts::tr("writes is pairs (register, data, register, data...) or sequential"); });
     } else {
         if (rest == u"be" || rest == u"le")
             m_littleEndian = rest == u"le";
@@ -308,9 +368,21 @@ void Parser::registerHeader(QStringView inside)
     reg.littleEndian = m_littleEndian;
     QStringView resetText;
     bool hasReset = false;
-    if (!words.isEmpty() && words.back().startsWith(u"reset=")) {
-        hasReset = true;
-        resetText = words.back().mid(6);
+    QStringView alsoText;
+    while (!words.isEmpty() && ((!hasReset && words.back().startsWith(u"reset=")) || (!reg.fifo && words.back() == u"fifo")
+                                || (alsoText.isEmpty() && words.back().startsWith(u"writes=")))) {
+        if (words.back() == u"fifo") {
+            reg.fifo = true;
+        } else if (words.back().startsWith(u"writes=")) {
+            alsoText = words.back().mid(7);
+            if (alsoText.isEmpty()) {
+                problem([&] { return DeviceTexts::tr("writes= names the register a write here also goes to, as writes=0x14"); });
+                return;
+            }
+        } else {
+            hasReset = true;
+            resetText = words.back().mid(6);
+        }
         words.pop_back();
     }
     if (words.size() < 4) {
@@ -333,9 +405,25 @@ void Parser::registerHeader(QStringView inside)
         reg.littleEndian = words.back() == u"le";
         words.pop_back();
     }
+    // "12 left": a 12-bit value in the high bits of the 16 that carry it.
+    std::optional<bool> justified;
+    if (words.size() > 1 && (words.back() == u"left" || words.back() == u"right")) {
+        justified = words.back() == u"left";
+        words.pop_back();
+    }
     const QStringView width = words.back();
     words.pop_back();
-    if (width != u"8" && width != u"16" && width != u"24" && width != u"32") {
+    std::optional<std::pair<int, int>> valueBits;
+    if (justified) {
+        const auto bits = parseUnsigned(width, 32);
+        if (!bits || *bits == 0) {
+            problem([&] { return DeviceTexts::tr("\"%1 %2\": the value's width is a number of bits, as 12 left").arg(width.left(MaxMapNameLength), *justified ? QStringLiteral("left") : QStringLiteral("right")); });
+            return;
+        }
+        const int whole = int((*bits + 7) / 8 * 8);
+        reg.width = whole;
+        valueBits = *justified ? std::pair(whole - 1, whole - int(*bits)) : std::pair(int(*bits) - 1, 0);
+    } else if (width != u"8" && width != u"16" && width != u"24" && width != u"32") {
         // A 12-bit sensor value is a natural guess for a width; the bus
         // carries the whole bytes that hold it.
         const auto bits = parseUnsigned(width, 31);
@@ -343,7 +431,7 @@ void Parser::registerHeader(QStringView inside)
             const uint32_t whole = (*bits + 7) / 8 * 8;
             problem([&] {
                 return DeviceTexts::tr("the width is 8, 16, 24 or 32 bits, not \"%1\": a %1-bit value is read in the %2 bits "
-                                       "that hold it, so write %2 and give its bits under the header, as \"scale bits=%3-%4\" "
+                                       "that hold it, so write \"%1 left\" (bits %3-%4) or \"%1 right\", or write %2 and give its bits under the header, as \"scale bits=%3-%4\" "
                                        "(or \"field NAME %3-%4\"), where the chip puts them")
                     .arg(QString::number(*bits), QString::number(whole), QString::number(whole - 1), QString::number(whole - *bits));
             });
@@ -351,8 +439,9 @@ void Parser::registerHeader(QStringView inside)
             problem([&] { return DeviceTexts::tr("the width is 8, 16, 24 or 32 bits, not \"%1\"; %2").arg(width.left(MaxMapNameLength), usage()); });
         }
         return;
+    } else {
+        reg.width = width.toInt();
     }
-    reg.width = width.toInt();
     if (words.size() < 2) {
         problem([&] { return usage(); });
         return;
@@ -406,6 +495,18 @@ void Parser::registerHeader(QStringView inside)
     if (int(m_map.registers.size()) >= MaxMapRegisters) {
         problem([&] { return DeviceTexts::tr("more than %1 registers").arg(MaxMapRegisters); });
         return;
+    }
+    if (!alsoText.isEmpty()) {
+        const auto also = parseUnsigned(alsoText, top);
+        if (!also || *also == reg.address) {
+            problem([&] { return DeviceTexts::tr("writes=%1 is no other register address").arg(alsoText.left(MaxMapNameLength)); });
+            return;
+        }
+        reg.writesAlso = also;
+    }
+    if (valueBits) {
+        reg.valueHigh = valueBits->first;
+        reg.valueLow = valueBits->second;
     }
     m_starts.emplace(reg.address, int(m_map.registers.size()));
     m_current = int(m_map.registers.size());
@@ -468,8 +569,19 @@ void Parser::field(QStringView rest)
         problem([&] { return DeviceTexts::tr("more than %1 fields in one register").arg(MaxMapFields); });
         return;
     }
-    if (colon >= 0) {
-        for (const QStringView item : rest.mid(colon + 1).split(u';', Qt::SkipEmptyParts)) {
+    QStringView written;
+    QStringView named = colon >= 0 ? rest.mid(colon + 1) : QStringView();
+    if (const qsizetype bar = named.indexOf(u'|'); bar >= 0) {
+        written = named.mid(bar + 1).trimmed();
+        named = named.left(bar);
+        if (!written.startsWith(u"write:")) {
+            problem([&] { return DeviceTexts::tr("after '|' come the values as written: \"| write: 1=start a conversion\""); });
+            return;
+        }
+        written = written.mid(6);
+    }
+    for (const auto &[part, out] : {std::pair(named, &f.values), std::pair(written, &f.writeValues)}) {
+        for (const QStringView item : part.split(u';', Qt::SkipEmptyParts)) {
             const QStringView pair = item.trimmed();
             if (pair.isEmpty())
                 continue;
@@ -481,15 +593,15 @@ void Parser::field(QStringView rest)
                             .arg(pair.left(MaxMapNameLength), QString::number(f.high - f.low + 1)); });
                 return;
             }
-            if (!f.valueName(*value).isEmpty()) {
+            if (std::any_of(out->begin(), out->end(), [&](const auto &v) { return v.first == *value; })) {
                 problem([&] { return DeviceTexts::tr("the value %1 is named twice").arg(*value); });
                 return;
             }
-            if (int(f.values.size()) >= MaxMapFieldValues) {
+            if (int(out->size()) >= MaxMapFieldValues) {
                 problem([&] { return DeviceTexts::tr("more than %1 named values in one field").arg(MaxMapFieldValues); });
                 return;
             }
-            f.values.emplace_back(*value, valueName);
+            out->emplace_back(*value, valueName);
         }
     }
     reg.fields.push_back(std::move(f));
@@ -506,14 +618,27 @@ void Parser::scale(QStringView rest)
         return;
     }
     MapRegister &reg = m_map.registers[size_t(m_current)];
-    if (reg.scale) {
-        problem([&] { return DeviceTexts::tr("the register already has a scale"); });
+    if (!reg.scales.empty() && reg.scales.back().isFixed()) {
+        problem([&] {
+            return DeviceTexts::tr("the scale of line %1 always applies, so this one never would; a scale that applies "
+                                   "only sometimes has \"when FIELD=VALUE\" or a factor, and comes first")
+                .arg(reg.scales.back().line);
+        });
+        return;
+    }
+    if (reg.scales.size() >= size_t(MaxMapFields)) {
+        problem([&] { return DeviceTexts::tr("more than %1 scales in one register").arg(MaxMapFields); });
         return;
     }
     MapScale s;
-    s.high = reg.width - 1;
+    s.line = m_line;
+    s.high = reg.valueHigh >= 0 ? reg.valueHigh : reg.width - 1;
+    s.low = reg.valueHigh >= 0 ? reg.valueLow : 0;
     std::optional<int> digits;
-    for (const QStringView word : wordsOf(rest)) {
+    const QList<QStringView> words = wordsOf(rest);
+    qsizetype k = 0;
+    for (; k < words.size() && words[k] != u"when"; ++k) {
+        const QStringView word = words[k];
         const qsizetype eq = word.indexOf(u'=');
         const QStringView key = eq < 0 ? word : word.left(eq);
         const QStringView value = eq < 0 ? QStringView() : word.mid(eq + 1);
@@ -540,15 +665,27 @@ void Parser::scale(QStringView rest)
             ok = bool(d);
             if (ok)
                 digits = int(*d);
+        } else if (key == u"compensate" && eq >= 0) {
+            if (value == u"bme280.T")
+                s.compensation = MapCompensation::Bme280Temperature;
+            else if (value == u"bme280.P")
+                s.compensation = MapCompensation::Bme280Pressure;
+            else if (value == u"bme280.H")
+                s.compensation = MapCompensation::Bme280Humidity;
+            else
+                ok = false;
         } else {
             ok = false;
         }
         if (!ok) {
             problem([&] { return DeviceTexts::tr("\"%1\" is not understood in a scale (bits=H-L within the register, signed, "
-                                   "lsb=X, offset=X, unit=TEXT, digits=0..%2)").arg(word.left(MaxMapNameLength), QString::number(MaxDigits)); });
+                                   "lsb=X, offset=X, unit=TEXT, digits=0..%2, compensate=bme280.T|bme280.P|bme280.H, "
+                                   "when FIELD=VALUE)").arg(word.left(MaxMapNameLength), QString::number(MaxDigits)); });
             return;
         }
     }
+    if (k < words.size() && !conditions(words.mid(k + 1), s.when))
+        return;
     // Every value the bits can take must stay a plain number: a huge lsb
     // times a 32-bit count would be infinite, which no output can hold.
     const double largest = std::abs(s.lsb) * std::ldexp(1.0, s.high - s.low + 1) + std::abs(s.offset);
@@ -561,11 +698,251 @@ void Parser::scale(QStringView rest)
         });
         return;
     }
+    s.digitsGiven = bool(digits);
     s.digits = digits ? *digits : digitsFor(s.lsb, s.offset);
-    reg.scale = std::move(s);
+    reg.scales.push_back(std::move(s));
+}
+
+void Parser::factor(QStringView rest)
+{
+    if (m_current == -1) {
+        problem([&] { return DeviceTexts::tr("a factor belongs under a register's scale line"); });
+        return;
+    }
+    if (m_current < 0) {
+        ++m_refusedLines;
+        return;
+    }
+    MapRegister &reg = m_map.registers[size_t(m_current)];
+    if (reg.scales.empty()) {
+        problem([&] { return DeviceTexts::tr("a factor belongs under a register's scale line"); });
+        return;
+    }
+    MapScale &s = reg.scales.back();
+    const auto usage = [] {
+        return DeviceTexts::tr("a factor is \"factor [/]FIELD: VALUE=NUMBER; ...\" (the lsb times the number for the field's value) "
+                               "or \"factor [/]NAME\" (times or, with /, divided by a register's or a parameter's value)");
+    };
+    const qsizetype colon = rest.indexOf(u':');
+    QStringView name = (colon < 0 ? rest : rest.left(colon)).trimmed();
+    MapFactor f;
+    if (name.startsWith(u'/')) {
+        f.divide = true;
+        name = name.mid(1).trimmed();
+    }
+    if (name.isEmpty() || name.size() > 2 * MaxMapNameLength + 1 || wordsOf(name).size() != 1 || int(s.factors.size()) >= MaxMapFields) {
+        problem([&] { return usage(); });
+        return;
+    }
+    f.ref.text = name.toString();
+    if (colon >= 0) {
+        for (const QStringView item : rest.mid(colon + 1).split(u';', Qt::SkipEmptyParts)) {
+            const QStringView pair = item.trimmed();
+            if (pair.isEmpty())
+                continue;
+            const qsizetype eq = pair.indexOf(u'=');
+            const auto value = eq < 0 ? std::nullopt : parseUnsigned(pair.left(eq).trimmed(), 0xFFFFFFFFu);
+            const auto number = eq < 0 ? std::nullopt : parseNumber(pair.mid(eq + 1).trimmed());
+            if (!value || !number || *number == 0 || std::abs(*number) > MaxScaledValue || f.table.size() >= size_t(MaxMapFieldValues)) {
+                problem([&] { return DeviceTexts::tr("\"%1\" is no VALUE=NUMBER (a number other than 0); %2").arg(pair.left(MaxMapNameLength), usage()); });
+                return;
+            }
+            f.table.emplace_back(*value, *number);
+        }
+        if (f.table.empty()) {
+            problem([&] { return usage(); });
+            return;
+        }
+    }
+    s.factors.push_back(std::move(f));
+}
+
+bool Parser::conditions(QList<QStringView> words, std::vector<MapCondition> &out)
+{
+    if (words.isEmpty()) {
+        problem([&] { return DeviceTexts::tr("\"when\" is followed by one or more FIELD=VALUE[,VALUE...]: when PGA=0 or when FULL_RES=0 Range=2,3"); });
+        return false;
+    }
+    for (const QStringView word : words) {
+        const qsizetype eq = word.indexOf(u'=');
+        MapCondition c;
+        bool ok = eq > 0 && eq + 1 < word.size() && int(out.size()) < MaxMapFields;
+        if (ok)
+            c.ref.text = word.left(eq).left(MaxMapNameLength * 2 + 1).toString();
+        for (const QStringView v : ok ? word.mid(eq + 1).split(u',') : QList<QStringView>()) {
+            const auto n = parseUnsigned(v, 0xFFFFFFFFu);
+            if (!n || c.values.size() >= size_t(MaxMapFieldValues)) {
+                ok = false;
+                break;
+            }
+            c.values.push_back(*n);
+        }
+        if (!ok) {
+            problem([&] { return DeviceTexts::tr("\"%1\" is no FIELD=VALUE[,VALUE...] condition").arg(word.left(MaxMapNameLength)); });
+            return false;
+        }
+        out.push_back(std::move(c));
+    }
+    return true;
+}
+
+void Parser::walk(QStringView rest)
+{
+    QList<QStringView> words = wordsOf(rest);
+    const qsizetype when = words.indexOf(u"when");
+    const QList<QStringView> step = words.mid(0, when < 0 ? words.size() : when);
+    MapWalk w;
+    w.line = m_line;
+    const uint32_t top = m_map.pointerBytes == 1 ? 0xFF : 0xFFFF;
+    if (step.size() == 1 && step[0] == u"next") {
+        w.step = MapWalk::Step::Next;
+    } else if (step.size() == 1 && step[0] == u"stay") {
+        w.step = MapWalk::Step::Stay;
+    } else if (step.size() == 1 && step[0] == u"register") {
+        w.step = MapWalk::Step::Register;
+    } else if (step.size() == 2 && step[0] == u"toggle" && parseUnsigned(step[1], top) && *parseUnsigned(step[1], top) != 0) {
+        w.step = MapWalk::Step::Toggle;
+        w.toggle = *parseUnsigned(step[1], top);
+    } else {
+        problem([&] { return DeviceTexts::tr("a walk is \"walk next|register|stay|toggle BITS [when FIELD=VALUE ...]\": the pointer moves on a byte, "
+                                             "the read goes on a register, the pointer stays, or flips those address bits a byte"); });
+        return;
+    }
+    if (when >= 0 && !conditions(words.mid(when + 1), w.when))
+        return;
+    if (m_map.walks.size() >= size_t(MaxMapFields)) {
+        problem([&] { return DeviceTexts::tr("more than %1 walk lines").arg(MaxMapFields); });
+        return;
+    }
+    m_map.walks.push_back(std::move(w));
+}
+
+bool Parser::resolve(MapReference &ref, QString *why) const
+{
+    const auto registerNamed = [&](QStringView name) -> const MapRegister * {
+        if (const auto address = parseUnsigned(name, 0xFFFF))
+            return m_map.find(*address);
+        return m_map.findByName(name);
+    };
+    const QStringView text = ref.text;
+    const qsizetype dot = text.lastIndexOf(u'.');
+    if (dot > 0) {
+        const MapRegister *reg = registerNamed(text.left(dot));
+        if (!reg) {
+            *why = DeviceTexts::tr("no register %1 in the map").arg(text.left(dot));
+            return false;
+        }
+        for (const MapField &f : reg->fields)
+            if (f.name.compare(text.mid(dot + 1), Qt::CaseInsensitive) == 0) {
+                ref.kind = MapReference::Kind::Field;
+                ref.address = reg->address;
+                ref.high = f.high;
+                ref.low = f.low;
+                return true;
+            }
+        *why = DeviceTexts::tr("the register %1 has no field %2").arg(reg->name, text.mid(dot + 1));
+        return false;
+    }
+    QStringList holders;
+    for (const MapRegister &reg : m_map.registers)
+        for (const MapField &f : reg.fields)
+            if (f.name.compare(text, Qt::CaseInsensitive) == 0) {
+                if (holders.isEmpty()) {
+                    ref.kind = MapReference::Kind::Field;
+                    ref.address = reg.address;
+                    ref.high = f.high;
+                    ref.low = f.low;
+                }
+                holders << reg.name;
+            }
+    if (holders.size() > 1) {
+        *why = DeviceTexts::tr("the field %1 is in several registers (%2): write REGISTER.%1").arg(text, holders.join(QStringLiteral(", ")));
+        return false;
+    }
+    if (holders.size() == 1)
+        return true;
+    if (const MapRegister *reg = registerNamed(text)) {
+        ref.kind = MapReference::Kind::Register;
+        ref.address = reg->address;
+        ref.high = reg->width - 1;
+        ref.low = 0;
+        return true;
+    }
+    if (m_map.parameter(text)) {
+        ref.kind = MapReference::Kind::Parameter;
+        return true;
+    }
+    *why = DeviceTexts::tr("no field, register or parameter named %1 in the map").arg(text);
+    return false;
+}
+
+void Parser::resolveReferences()
+{
+    QString why;
+    const auto resolveConditions = [&](std::vector<MapCondition> &when) {
+        for (MapCondition &c : when) {
+            if (!resolve(c.ref, &why))
+                return false;
+            if (c.ref.kind == MapReference::Kind::Parameter) {
+                why = DeviceTexts::tr("a condition is on a field or register, and %1 is a parameter").arg(c.ref.text);
+                return false;
+            }
+            if (c.ref.high - c.ref.low < 31
+                && std::any_of(c.values.begin(), c.values.end(), [&](uint32_t v) { return v >> (c.ref.high - c.ref.low + 1); })) {
+                why = DeviceTexts::tr("a value of when %1 does not fit its %2 bits").arg(c.ref.text).arg(c.ref.high - c.ref.low + 1);
+                return false;
+            }
+        }
+        return true;
+    };
+    // A chip that moves on only as its configuration says stays otherwise.
+    if (!m_map.autoIncrement && std::any_of(m_map.walks.begin(), m_map.walks.end(), [](const MapWalk &w) { return w.step == MapWalk::Step::Next; })) {
+        m_map.walks.push_back(MapWalk{MapWalk::Step::Stay, 0, {}, 0});
+        m_map.autoIncrement = true;
+    }
+    for (auto it = m_map.walks.begin(); it != m_map.walks.end();) {
+        m_line = it->line;
+        if (!resolveConditions(it->when)) {
+            problem([&] { return DeviceTexts::tr("the walk is left out: %1").arg(why); });
+            it = m_map.walks.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (MapRegister &reg : m_map.registers) {
+        for (auto it = reg.scales.begin(); it != reg.scales.end();) {
+            m_line = it->line;
+            bool ok = resolveConditions(it->when);
+            for (size_t k = 0; ok && k < it->factors.size(); ++k) {
+                MapFactor &f = it->factors[k];
+                ok = resolve(f.ref, &why);
+                if (ok && !f.table.empty() && f.ref.kind == MapReference::Kind::Parameter) {
+                    why = DeviceTexts::tr("a factor's table goes with a field, and %1 is a parameter").arg(f.ref.text);
+                    ok = false;
+                }
+            }
+            if (!ok) {
+                problem([&] { return DeviceTexts::tr("the scale is left out: %1").arg(why); });
+                it = reg.scales.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        if (reg.valueHigh >= 0 && reg.scales.empty())
+            reg.scales.push_back(MapScale{reg.valueHigh, reg.valueLow, false, 1, 0, QString(), 0, {}, {}, MapCompensation::None, false, reg.line});
+    }
 }
 
 } // namespace
+
+QString MapField::valueName(uint32_t fieldValue, bool writing) const
+{
+    if (writing)
+        for (const auto &[value, name] : writeValues)
+            if (value == fieldValue)
+                return name;
+    return valueName(fieldValue);
+}
 
 uint32_t MapField::extract(uint32_t registerValue) const
 {
@@ -640,18 +1017,284 @@ QString ScaledValue::text() const
     return unit.isEmpty() ? number : number + u' ' + unit;
 }
 
+const MapRegister *RegisterMap::findByName(QStringView name) const
+{
+    for (const MapRegister &r : registers)
+        if (r.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &r;
+    return nullptr;
+}
+
+const MapParameter *RegisterMap::parameter(QStringView name) const
+{
+    for (const MapParameter &p : parameters)
+        if (p.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &p;
+    return nullptr;
+}
+
+namespace {
+
+class NoContext : public MapContext {
+public:
+    std::optional<uint32_t> seen(uint32_t) const override { return std::nullopt; }
+    std::optional<double> parameter(QStringView) const override { return std::nullopt; }
+};
+
+
+// The register's value where the captures showed it: the calibration
+// words a chip's formula needs are read, never assumed.
+std::optional<int64_t> seenWord(const RegisterMap &map, const MapContext &context, QStringView name, bool isSigned)
+{
+    const MapRegister *reg = map.findByName(name);
+    if (!reg)
+        return std::nullopt;
+    const auto v = context.seen(reg->address);
+    if (!v)
+        return std::nullopt;
+    int64_t x = int64_t(*v & bitMask(reg->width));
+    if (isSigned && (x >> (reg->width - 1)) & 1)
+        x -= int64_t(1) << reg->width;
+    return x;
+}
+
+struct Calibration {
+    std::vector<int64_t> words;
+    QStringList missing;
+    int64_t operator[](size_t k) const { return words[k]; }
+};
+
+Calibration calibration(const RegisterMap &map, const MapContext &context, std::initializer_list<std::pair<const char *, bool>> names)
+{
+    Calibration c;
+    for (const auto &[name, isSigned] : names) {
+        const auto v = seenWord(map, context, QString::fromLatin1(name), isSigned);
+        c.words.push_back(v.value_or(0));
+        if (!v)
+            c.missing << QLatin1String(name);
+    }
+    return c;
+}
+
+// The datasheet's integer formula: t_fine, and the temperature in 0.01 °C.
+std::optional<int32_t> bme280TFine(const RegisterMap &map, const MapContext &context, int32_t adcT, QStringList *missing)
+{
+    const Calibration c = calibration(map, context, {{"dig_T1", false}, {"dig_T2", true}, {"dig_T3", true}});
+    if (!c.missing.isEmpty()) {
+        *missing << c.missing;
+        return std::nullopt;
+    }
+    // In 64 bits: the same results as the datasheet's 32 for any real
+    // chip's words, and no overflow for words read from something else.
+    const int64_t t1 = c[0], t2 = c[1], t3 = c[2], adc = adcT;
+    const int64_t var1 = (((adc >> 3) - (t1 * 2)) * t2) >> 11;
+    const int64_t var2 = (((((adc >> 4) - t1) * ((adc >> 4) - t1)) >> 12) * t3) >> 14;
+    // A real chip's t_fine stays far inside ±2^20 (±200 °C).
+    return int32_t(std::clamp<int64_t>(var1 + var2, -(int64_t(1) << 20), int64_t(1) << 20));
+}
+
+std::optional<int32_t> seenTFine(const RegisterMap &map, const MapContext &context, QStringList *missing)
+{
+    const MapRegister *temp = map.findByName(u"temp");
+    const auto raw = temp ? context.seen(temp->address) : std::nullopt;
+    if (!raw) {
+        *missing << QStringLiteral("temp");
+        return std::nullopt;
+    }
+    return bme280TFine(map, context, int32_t(*raw >> 4), missing);
+}
+
+std::optional<double> compensate(const RegisterMap &map, const MapScale &scale, uint32_t registerValue, const MapContext &context,
+                                 QStringList *missing)
+{
+    const int32_t adc = int32_t((registerValue >> scale.low) & bitMask(scale.high - scale.low + 1));
+    switch (scale.compensation) {
+    case MapCompensation::None:
+        return std::nullopt;
+    case MapCompensation::Bme280Temperature: {
+        const auto tFine = bme280TFine(map, context, adc, missing);
+        if (!tFine)
+            return std::nullopt;
+        return double((*tFine * 5 + 128) >> 8) / 100.0;
+    }
+    case MapCompensation::Bme280Pressure: {
+        const Calibration c = calibration(map, context, {{"dig_P1", false}, {"dig_P2", true}, {"dig_P3", true}, {"dig_P4", true},
+                                                         {"dig_P5", true}, {"dig_P6", true}, {"dig_P7", true}, {"dig_P8", true},
+                                                         {"dig_P9", true}});
+        *missing << c.missing;
+        const auto tFine = seenTFine(map, context, missing);
+        if (!c.missing.isEmpty() || !tFine)
+            return std::nullopt;
+        // The datasheet's 64-bit formula, in 128 bits so that words read
+        // from something else cannot overflow it.
+        using Wide = __int128;
+        Wide var1 = Wide(*tFine) - 128000;
+        Wide var2 = var1 * var1 * c[5];
+        var2 = var2 + ((var1 * c[4]) * (Wide(1) << 17));
+        var2 = var2 + (Wide(c[3]) * (Wide(1) << 35));
+        var1 = ((var1 * var1 * c[2]) >> 8) + ((var1 * c[1]) * (Wide(1) << 12));
+        var1 = (((Wide(1) << 47) + var1) * c[0]) >> 33;
+        if (var1 == 0)
+            return std::nullopt;
+        Wide p = 1048576 - adc;
+        p = (((p * (Wide(1) << 31)) - var2) * 3125) / var1;
+        p = std::clamp<Wide>(p, -(Wide(1) << 40), Wide(1) << 40);
+        var1 = (Wide(c[8]) * (p >> 13) * (p >> 13)) >> 25;
+        var2 = (Wide(c[7]) * p) >> 19;
+        p = ((p + var1 + var2) >> 8) + (Wide(c[6]) * (Wide(1) << 4));
+        return double(uint32_t(int64_t(p))) / 256.0;
+    }
+    case MapCompensation::Bme280Humidity: {
+        // dig_H4 and dig_H5 are 12-bit words that share the register 0xE5.
+        const Calibration c = calibration(map, context, {{"dig_H1", false}, {"dig_H2", true}, {"dig_H3", false},
+                                                         {"dig_H4_msb", true}, {"dig_H4_H5", false}, {"dig_H5_msb", true},
+                                                         {"dig_H6", true}});
+        *missing << c.missing;
+        const auto tFine = seenTFine(map, context, missing);
+        if (!c.missing.isEmpty() || !tFine)
+            return std::nullopt;
+        const int64_t h1 = c[0], h2 = c[1], h3 = c[2];
+        const int64_t h4 = c[3] * 16 + (c[4] & 0x0F);
+        const int64_t h5 = c[5] * 16 + (c[4] >> 4);
+        const int64_t h6 = c[6];
+        const int64_t a = adc;
+        int64_t v = int64_t(*tFine) - 76800;
+        // Each half of the product stays within 32 bits for a real chip.
+        const int64_t bound = int64_t(1) << 32;
+        const int64_t x = std::clamp<int64_t>(((((a * 16384) - (h4 * 1048576) - (h5 * v)) + 16384) >> 15), -bound, bound);
+        const int64_t y = std::clamp<int64_t>(((((((v * h6) >> 10) * (((v * h3) >> 11) + 32768)) >> 10) + 2097152) * h2 + 8192) >> 14,
+                                              -bound, bound);
+        v = std::clamp<int64_t>(x * y, -(int64_t(1) << 40), int64_t(1) << 40);
+        v = v - (((((v >> 15) * (v >> 15)) >> 7) * h1) >> 4);
+        v = std::clamp<int64_t>(v, 0, 419430400);
+        return double(uint32_t(v) >> 12) / 1024.0;
+    }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+QString referenceName(const RegisterMap &map, const MapReference &ref)
+{
+    if (ref.kind == MapReference::Kind::Field)
+        if (const MapRegister *reg = map.find(ref.address))
+            return reg->name + u'.' + ref.text.mid(ref.text.lastIndexOf(u'.') + 1);
+    if (ref.kind == MapReference::Kind::Register)
+        if (const MapRegister *reg = map.find(ref.address))
+            return reg->name;
+    return ref.text;
+}
+
+std::optional<double> referenceValue(const RegisterMap &map, const MapReference &ref, const MapContext &context, bool *assumed)
+{
+    if (ref.kind == MapReference::Kind::Parameter)
+        return context.parameter(ref.text);
+    std::optional<uint32_t> v = context.seen(ref.address);
+    if (!v) {
+        const MapRegister *reg = map.find(ref.address);
+        if (!reg || !reg->reset)
+            return std::nullopt;
+        v = reg->reset;
+        *assumed = true;
+    }
+    return double((*v >> ref.low) & bitMask(ref.high - ref.low + 1));
+}
+
 RegisterMeaning registerMeaning(const MapRegister &reg, uint32_t value)
+{
+    static const RegisterMap none;
+    return registerMeaning(none, reg, value, NoContext());
+}
+
+RegisterMeaning registerMeaning(const RegisterMap &map, const MapRegister &reg, uint32_t value)
+{
+    return registerMeaning(map, reg, value, NoContext());
+}
+
+RegisterMeaning registerMeaning(const RegisterMap &map, const MapRegister &reg, uint32_t value, const MapContext &context, bool writing)
 {
     RegisterMeaning m;
     m.text = reg.name + QStringLiteral(" = ") + reg.hexValue(value);
-    if (reg.scale) {
-        m.scaled = ScaledValue{reg.scale->apply(value), reg.scale->unit, reg.scale->digits};
+    QStringList assumedAt;
+    const auto lookup = [&](const MapReference &ref) {
+        bool assumed = false;
+        const auto v = referenceValue(map, ref, context, &assumed);
+        if (v && assumed && !assumedAt.contains(referenceName(map, ref)))
+            assumedAt << referenceName(map, ref);
+        return v;
+    };
+    for (const MapScale &scale : reg.scales) {
+        bool applies = true;
+        for (const MapCondition &c : scale.when) {
+            const auto v = lookup(c.ref);
+            if (!v || std::find(c.values.begin(), c.values.end(), uint32_t(*v)) == c.values.end()) {
+                applies = false;
+                break;
+            }
+        }
+        if (!applies)
+            continue;
+        double lsb = scale.lsb;
+        for (const MapFactor &f : scale.factors) {
+            const auto v = lookup(f.ref);
+            std::optional<double> x = v;
+            if (v && !f.table.empty()) {
+                x.reset();
+                for (const auto &[key, number] : f.table)
+                    if (key == uint32_t(*v))
+                        x = number;
+                if (!x)
+                    m.notes << DeviceTexts::tr("no scale for %1=%2").arg(referenceName(map, f.ref)).arg(uint32_t(*v));
+            } else if (!v) {
+                if (f.ref.kind == MapReference::Kind::Parameter)
+                    m.notes << DeviceTexts::tr("%1 is not given: add %1=VALUE%2 to the device's line in Devices.ini")
+                                   .arg(f.ref.text, map.parameter(f.ref.text) && !map.parameter(f.ref.text)->unit.isEmpty()
+                                                        ? QStringLiteral(" (%1)").arg(map.parameter(f.ref.text)->unit)
+                                                        : QString());
+                else
+                    m.notes << DeviceTexts::tr("%1 not seen, and it has no reset value").arg(referenceName(map, f.ref));
+            } else if (*x == 0 && f.divide) {
+                m.notes << DeviceTexts::tr("%1 is 0, so no %2 can be computed").arg(referenceName(map, f.ref), scale.unit.isEmpty() ? DeviceTexts::tr("value") : scale.unit);
+                x.reset();
+            }
+            if (!x) {
+                applies = false;
+                break;
+            }
+            lsb = f.divide ? lsb / *x : lsb * *x;
+        }
+        if (!applies)
+            continue;
+        double number = 0;
+        int digits = scale.digits;
+        if (scale.compensation != MapCompensation::None) {
+            QStringList missing;
+            const auto v = compensate(map, scale, value, context, &missing);
+            if (!v) {
+                if (!missing.isEmpty())
+                    m.notes << DeviceTexts::tr("%1 not read yet, so no %2").arg(missing.join(QStringLiteral(", ")), scale.unit);
+                continue;
+            }
+            number = *v;
+        } else {
+            MapScale effective = scale;
+            effective.lsb = lsb;
+            number = effective.apply(value);
+            if (!scale.digitsGiven && !scale.factors.empty())
+                digits = digitsFor(lsb, scale.offset);
+        }
+        m.scaled = ScaledValue{number, scale.unit, digits};
         m.text += QStringLiteral(" → ") + m.scaled->text();
+        break;
     }
+    m.assumed = !assumedAt.isEmpty();
+    if (!assumedAt.isEmpty())
+        m.notes.prepend(DeviceTexts::tr("%1 at reset, configuration not seen").arg(assumedAt.join(QStringLiteral(", "))));
     QStringList parts;
     for (const MapField &f : reg.fields) {
         const uint32_t v = f.extract(value);
-        const QString name = f.valueName(v);
+        const QString name = f.valueName(v, writing);
         if (name == u"-")
             continue;
         m.fields.push_back({f.name, v, name});

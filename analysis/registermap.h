@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 #include <cstdint>
@@ -43,13 +44,50 @@ struct MapField {
     int high = 0;
     int low = 0;
     std::vector<std::pair<uint32_t, QString>> values; // in the file's order
+    // What a value means when written, where that differs ("| write:
+    // 1=start a conversion").
+    std::vector<std::pair<uint32_t, QString>> writeValues;
 
     uint32_t extract(uint32_t registerValue) const;
     // The value's name, or an empty string for a value without one.
     QString valueName(uint32_t fieldValue) const;
+    QString valueName(uint32_t fieldValue, bool writing) const;
 
     bool operator==(const MapField &) const = default;
 };
+
+// A field of another register ("PGA", "config.PGA", "0x01.PGA"), a
+// whole register ("calibration"), or a parameter of the board ("shunt").
+struct MapReference {
+    enum class Kind : uint8_t { Field, Register, Parameter };
+    QString text; // as the map writes it
+    Kind kind = Kind::Field;
+    uint32_t address = 0;
+    int high = 0;
+    int low = 0;
+
+    bool operator==(const MapReference &) const = default;
+};
+
+struct MapCondition {
+    MapReference ref;
+    std::vector<uint32_t> values; // holds for any of them
+
+    bool operator==(const MapCondition &) const = default;
+};
+
+// Multiplies a scale's lsb by a value, or divides it: the referenced
+// value itself, or the table's number for it.
+struct MapFactor {
+    MapReference ref;
+    bool divide = false;
+    std::vector<std::pair<uint32_t, double>> table; // empty: the value itself
+
+    bool operator==(const MapFactor &) const = default;
+};
+
+// A chip's own formula over its calibration registers (compensate=NAME).
+enum class MapCompensation : uint8_t { None, Bme280Temperature, Bme280Pressure, Bme280Humidity };
 
 struct MapScale {
     int high = 0;
@@ -59,8 +97,15 @@ struct MapScale {
     double offset = 0;
     QString unit;
     int digits = 0;
+    std::vector<MapCondition> when = {};
+    std::vector<MapFactor> factors = {};
+    MapCompensation compensation = MapCompensation::None;
+    bool digitsGiven = false; // else they follow the lsb the factors give
+    int line = 0;
 
     double apply(uint32_t registerValue) const;
+    // Nothing about the scale depends on anything but the register.
+    bool isFixed() const { return when.empty() && factors.empty() && compensation == MapCompensation::None; }
 
     bool operator==(const MapScale &) const = default;
 };
@@ -73,7 +118,16 @@ struct MapRegister {
     RegisterAccess access = RegisterAccess::ReadWrite;
     std::optional<uint32_t> reset;
     std::vector<MapField> fields;
-    std::optional<MapScale> scale;
+    // The first that applies gives the scaled value.
+    std::vector<MapScale> scales;
+    // A port the chip fills or drains (a FIFO): a burst stays on it.
+    bool fifo = false;
+    // A write here is also one to that register (GPIO writes the latch).
+    std::optional<uint32_t> writesAlso;
+    // The value's bits where the header gives a width as "12 left": its
+    // scales' bits unless they say otherwise. -1: the whole register.
+    int valueHigh = -1;
+    int valueLow = 0;
     int line = 0; // of its header in the file
 
     int bytes() const { return width / 8; }
@@ -89,15 +143,53 @@ struct MapRegister {
     bool operator==(const MapRegister &) const = default;
 };
 
+struct MapWalk {
+    // Next: one address a byte; Register: one a register, the pointer
+    // itself staying where it was set (a chip that reads out a sequence).
+    enum class Step : uint8_t { Next, Stay, Toggle, Register };
+    Step step = Step::Next;
+    uint32_t toggle = 0; // Toggle: the address bits that flip a byte
+    std::vector<MapCondition> when;
+    int line = 0;
+
+    bool operator==(const MapWalk &) const = default;
+};
+
+struct MapParameter {
+    QString name;
+    QString unit;
+
+    bool operator==(const MapParameter &) const = default;
+};
+
 struct RegisterMap {
     QString kind;        // as Devices.ini names it, lower case
     QString description;
     std::vector<uint8_t> addresses; // 7-bit, where the chip usually sits
     int pointerBytes = 1;
+    // Whether the pointer moves on a byte: yes, no, or where a bit of the
+    // register address asks for it (autoincrement bit 7, which is then
+    // not part of the register's address).
     bool autoIncrement = false;
+    int incrementBit = -1;
+    // How the pointer walks as the configuration says (walk next when
+    // MODE1.AI=1; walk toggle 1 when IOCON.SEQOP=1; walk register when
+    // MODE=1): the first that applies, else autoincrement's rule.
+    std::vector<MapWalk> walks;
+    // The last address the pointer reaches before it wraps to the first
+    // (rollover 0x0F 0x00); none: it runs on to the pointer's end.
+    std::optional<std::pair<uint32_t, uint32_t>> rollover;
+    // A write after the first register's address is register, data,
+    // register, data... (writes pairs).
+    bool pairWrites = false;
+    // What an address Nack means ("nack busy converting"); empty: no device.
+    QString nackBusy;
+    std::vector<MapParameter> parameters;
     std::vector<MapRegister> registers; // in address order
 
     const MapRegister *find(uint32_t address) const;
+    const MapRegister *findByName(QStringView name) const;
+    const MapParameter *parameter(QStringView name) const;
     // The register at address, or the one whose later bytes it is (an
     // auto-incrementing chip's multi-byte register covers several).
     const MapRegister *covering(uint32_t address) const;
@@ -143,6 +235,10 @@ struct ScaledValue {
 struct RegisterMeaning {
     std::vector<FieldMeaning> fields; // the shown ones, high bits first
     std::optional<ScaledValue> scaled;
+    // What the scale had to assume, or why a better one did not apply:
+    // "config.PGA at reset, configuration not seen".
+    QStringList notes;
+    bool assumed = false; // the scale took a configuration at reset
     // "bus voltage = 0x1F40 → 4.000 V (CNVR=0, OVF=0)"
     QString text;
     // The same without the name and value: "4.000 V (CNVR=0, OVF=0)",
@@ -150,7 +246,27 @@ struct RegisterMeaning {
     QString details;
 };
 
+// What a meaning may depend on besides the register's own value.
+class MapContext {
+public:
+    virtual ~MapContext() = default;
+    // The register's last value the captures showed, if any.
+    virtual std::optional<uint32_t> seen(uint32_t address) const = 0;
+    // A parameter of the board (Devices.ini), if given.
+    virtual std::optional<double> parameter(QStringView name) const = 0;
+};
+
+// Without a context, only a scale that depends on nothing else applies;
+// with the map alone, the configuration is taken at reset.
 RegisterMeaning registerMeaning(const MapRegister &reg, uint32_t value);
+RegisterMeaning registerMeaning(const RegisterMap &map, const MapRegister &reg, uint32_t value);
+RegisterMeaning registerMeaning(const RegisterMap &map, const MapRegister &reg, uint32_t value, const MapContext &context,
+                                bool writing = false);
+// "config.PGA": a reference as the map's registers name it.
+QString referenceName(const RegisterMap &map, const MapReference &ref);
+// The value a reference has now: seen, else the register's reset value
+// (*assumed set), else none.
+std::optional<double> referenceValue(const RegisterMap &map, const MapReference &ref, const MapContext &context, bool *assumed);
 
 // The maps of one load, found by kind name whatever its case.
 class RegisterMapSet {

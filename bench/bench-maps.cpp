@@ -29,7 +29,7 @@
 
 namespace {
 
-constexpr int Copies = 9;
+constexpr int Files = 200; // at least: the shipped maps, repeated
 constexpr int Runs = 15;
 
 void report(const char *name, double value, const char *unit, const char *about)
@@ -40,8 +40,10 @@ void report(const char *name, double value, const char *unit, const char *about)
 using Dump = std::array<uint8_t, zel::dump::Size>;
 
 // A full event area of mapped chips' traffic: an INA219's configuration
-// written and its bus voltage read, a BME280's and an MPU-6050's burst
-// reads, an MCP23017's port written; "Buffer Full" last.
+// written and its bus voltage and current read (the current's scale from
+// the calibration and the book's shunt), a BME280's and an MPU-6050's
+// burst reads (scales that follow AFS_SEL and FS_SEL), an MCP23017's port
+// written, an ADS1115's conversion read at its PGA; "Buffer Full" last.
 Dump mappedCapture(int seed)
 {
     Dump d{};
@@ -53,11 +55,13 @@ Dump mappedCapture(int seed)
     };
     for (int t = seed;; ++t) {
         std::vector<std::vector<uint8_t>> segments;
-        switch (t % 5) {
+        switch (t % 7) {
         case 0: segments = {{0x80, 0x00, 0x39, 0x9F}}; break;
         case 1: segments = {{0x80, 0x02}, {0x81, uint8_t(t), 0x40}}; break;
         case 2: segments = {{0xEC, 0xF7}, {0xED, 0x65, 0x5A, 0xC0, 0x7E, 0xED, 0x00, 0x80, uint8_t(t)}}; break;
         case 3: segments = {{0xD0, 0x3B}, {0xD1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, uint8_t(t)}}; break;
+        case 4: segments = {{0x90, 0x00}, {0x91, uint8_t(t), 0x40}}; break;
+        case 5: segments = {{0x80, 0x04}, {0x81, 0x27, uint8_t(t)}}; break;
         default: segments = {{0x40, 0x12, uint8_t(t), uint8_t(t >> 1)}}; break;
         }
         size_t records = 1;
@@ -151,7 +155,8 @@ int main(int argc, char **argv)
     }
     std::vector<QString> texts;
     qint64 bytes = 0;
-    for (int copy = 0; copy < Copies; ++copy) {
+    const int copies = (Files + int(names.size()) - 1) / int(names.size());
+    for (int copy = 0; copy < copies; ++copy) {
         for (const QString &name : names) {
             QFile in(shipped.filePath(name));
             if (!in.open(QIODevice::ReadOnly))
@@ -190,12 +195,12 @@ int main(int argc, char **argv)
         parse.push_back(double(t.nsecsElapsed()) / 1e6);
     }
     std::printf("maps: %zu files, %zu registers, %lld bytes\n", maps, registers, static_cast<long long>(bytes));
-    report("maps-load", zel::bench::median(load), "ms", "target <= 50 ms: every *.map of a folder read and parsed, median");
+    report("maps-load", zel::bench::median(load), "ms", "target <= 50 ms for 200 files: every *.map of a folder read and parsed, median");
     report("maps-parse", zel::bench::median(parse), "ms", "the same texts parsed from memory, median");
 
     const zel::LoadedMaps shippedMaps = zel::loadRegisterMaps({shipped.path()});
     zel::DeviceSession session(zel::AddressBook::parse(
-        QStringLiteral("0x40 ina219\n0x76 bme280\n0x68 mpu6050\n0x20 mcp23017\n"), nullptr, &shippedMaps.maps));
+        QStringLiteral("0x40 ina219 shunt=0.1\n0x48 ads1115\n0x76 bme280\n0x68 mpu6050\n0x20 mcp23017\n"), nullptr, &shippedMaps.maps));
     session.setMaps(shippedMaps.maps);
     std::vector<double> lenses;
     size_t operations = 0;

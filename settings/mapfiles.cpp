@@ -171,4 +171,15 @@ QStringList defaultMapFolders(const QString &executablePath)
     return {QDir::cleanPath(home + QStringLiteral("/" ZELVANOR_SHARED_MAPS)), home + QStringLiteral("/devices")};
 }
 
+QStringList defaultMapFolders(const QString &executablePath, const QString &devicesFile)
+{
+    QStringList folders = defaultMapFolders(executablePath);
+    if (devicesFile.isEmpty() || devicesFile == u"-")
+        return folders;
+    const QString beside = QFileInfo(devicesFile).absolutePath() + QStringLiteral("/devices");
+    if (QDir::cleanPath(beside) != QDir::cleanPath(folders.last()))
+        folders << beside;
+    return folders;
+}
+
 } // namespace zel

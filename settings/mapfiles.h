@@ -61,5 +61,8 @@ LoadedMaps loadRegisterMaps(const QStringList &defaultFolders, const QStringList
 // installed share folder, then devices/ beside Devices.ini (the
 // executable's folder), whose maps override the shipped ones.
 QStringList defaultMapFolders(const QString &executablePath);
+// The same for a tool told which Devices.ini to read: devices/ beside that
+// file comes last, its maps overriding the others, as beside the default one.
+QStringList defaultMapFolders(const QString &executablePath, const QString &devicesFile);
 
 } // namespace zel

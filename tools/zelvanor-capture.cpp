@@ -69,7 +69,8 @@ constexpr char Description[] =
     "beside this program (beside Config.ini) when it exists, or else a guess\n"
     "from the usual addresses; see zelvanor-decode --help for the file. Chips\n"
     "described by register maps (the shipped ones, devices/ beside this\n"
-    "program and each --maps DIR) are read with their maps.\n"
+    "program and beside the --devices file, and each --maps DIR) are read\n"
+    "with their maps.\n"
     "\n"
     "--output FILE saves each capture's raw bytes as the window's diskette does:\n"
     "the file is replaced only once it is written whole, and only a regular file\n"
@@ -821,7 +822,8 @@ int main(int argc, char *argv[])
         }
     }
     {
-        LoadedMaps maps = loadRegisterMaps(defaultMapFolders(executablePath()),
+        LoadedMaps maps = loadRegisterMaps(defaultMapFolders(executablePath(),
+                                                             parser.isSet(devicesOption) ? parser.value(devicesOption) : QString()),
                                            parser.values(mapsOption));
         for (const QString &warning : maps.warnings)
             complain(warning);

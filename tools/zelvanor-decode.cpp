@@ -91,8 +91,8 @@ constexpr char Description[] =
     "\n"
     "Register maps: a chip's registers, fields and scaled values as a small\n"
     "text file (ina219.map), read from the shipped maps, from devices/ beside\n"
-    "this program (which replace shipped ones of the same kind) and from each\n"
-    "--maps DIR. A wrong line of a map is reported on standard error with its\n"
+    "this program and beside the --devices file (which replace shipped ones of\n"
+    "the same kind) and from each --maps DIR. A wrong line of a map is reported on standard error with its\n"
     "file and line, and the rest of the map applies.\n"
     "\n"
     "--address, --direction and --problems keep only the matching transactions\n"
@@ -298,8 +298,9 @@ int main(int argc, char **argv)
     // --problems in csv asks the devices too: an EEPROM busy writing is no problem.
     if (*chosen == zel::OutputFormat::Transactions || *chosen == zel::OutputFormat::Json
         || (*chosen == zel::OutputFormat::Csv && parser.isSet(problems))) {
-        zel::LoadedMaps loaded = zel::loadRegisterMaps(zel::defaultMapFolders(zel::executablePath()),
-                                                       parser.values(maps));
+        zel::LoadedMaps loaded = zel::loadRegisterMaps(
+            zel::defaultMapFolders(zel::executablePath(), parser.isSet(devices) ? parser.value(devices) : QString()),
+            parser.values(maps));
         for (const QString &warning : loaded.warnings)
             say(warning);
         if (!loaded.error.isEmpty())

@@ -616,10 +616,6 @@
         <translation>brak wiersza kind: plik nie nazywa żadnego układu, więc nic z niego nie obowiązuje</translation>
     </message>
     <message>
-        <source>unknown line &quot;%1&quot;: expected kind, description, addresses, pointer, autoincrement, byteorder, [register], field or scale</source>
-        <translation>nieznany wiersz &quot;%1&quot;: oczekiwano kind, description, addresses, pointer, autoincrement, byteorder, [rejestr], field albo scale</translation>
-    </message>
-    <message>
         <source>&quot;%1&quot; belongs before the first register</source>
         <translation>&quot;%1&quot; należy podać przed pierwszym rejestrem</translation>
     </message>
@@ -644,16 +640,8 @@
         <translation>wskaźnik ma 1 albo 2 bajty</translation>
     </message>
     <message>
-        <source>autoincrement is yes or no</source>
-        <translation>autoincrement to yes albo no</translation>
-    </message>
-    <message>
         <source>the byte order is be (big-endian) or le (little-endian)</source>
         <translation>kolejność bajtów to be (big-endian) albo le (little-endian)</translation>
-    </message>
-    <message>
-        <source>a register is [ADDRESS NAME WIDTH [be|le] ACCESS [reset=VALUE]]</source>
-        <translation>rejestr to [ADRES NAZWA SZEROKOŚĆ [be|le] DOSTĘP [reset=WARTOŚĆ]]</translation>
     </message>
     <message>
         <source>the access is r, w or rw, not &quot;%1&quot;; %2</source>
@@ -736,14 +724,6 @@
         <translation>wiersz scale należy umieścić pod [nagłówkiem] rejestru</translation>
     </message>
     <message>
-        <source>the register already has a scale</source>
-        <translation>rejestr ma już skalę</translation>
-    </message>
-    <message>
-        <source>&quot;%1&quot; is not understood in a scale (bits=H-L within the register, signed, lsb=X, offset=X, unit=TEXT, digits=0..%2)</source>
-        <translation>niezrozumiałe &quot;%1&quot; w skali (bits=H-L w obrębie rejestru, signed, lsb=X, offset=X, unit=TEKST, digits=0..%2)</translation>
-    </message>
-    <message>
         <source>%1: more than %2 map files; only the first %2 by name are read.</source>
         <translation>%1: więcej niż %2 plików map rejestrów; odczytano tylko pierwsze %2 według nazwy.</translation>
     </message>
@@ -812,8 +792,192 @@
         <translation>%1: katalog, nie plik mapy; nieużywany.</translation>
     </message>
     <message>
-        <source>the width is 8, 16, 24 or 32 bits, not &quot;%1&quot;: a %1-bit value is read in the %2 bits that hold it, so write %2 and give its bits under the header, as &quot;scale bits=%3-%4&quot; (or &quot;field NAME %3-%4&quot;), where the chip puts them</source>
-        <translation>szerokość to 8, 16, 24 albo 32 bity, nie &quot;%1&quot;: wartość %1-bitową odczytuje się w %2 bitach, które ją mieszczą, więc wpisz %2, a jej bity podaj pod nagłówkiem, jako &quot;scale bits=%3-%4&quot; (albo &quot;field NAZWA %3-%4&quot;), tam gdzie układ je umieszcza</translation>
+        <source>&apos;%1&apos;: the %2 map has no parameter &apos;%3&apos;; it takes %4</source>
+        <translation>&apos;%1&apos;: mapa %2 nie ma parametru &apos;%3&apos;; przyjmuje %4</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos;: %2 is a positive number with a point, as %2=0.1</source>
+        <translation>&apos;%1&apos;: %2 to liczba dodatnia z kropką, na przykład %2=0.1</translation>
+    </message>
+    <message>
+        <source>%1 busy (%2)</source>
+        <translation>%1 zajęty (%2)</translation>
+    </message>
+    <message>
+        <source>the refused pointer of #%1 in capture %2</source>
+        <translation>odrzuconym wskaźniku w #%1 pobrania %2</translation>
+    </message>
+    <message>
+        <source>%1 read, no byte recorded</source>
+        <translation>%1: odczyt, nie zapisano żadnego bajtu</translation>
+    </message>
+    <message>
+        <source>%1&apos;s value is no longer known</source>
+        <translation>wartość %1 nie jest już znana</translation>
+    </message>
+    <message>
+        <source>%1 was refused: the chip did not take the value</source>
+        <translation>%1 odrzucony: układ nie przyjął wartości</translation>
+    </message>
+    <message>
+        <source>%1 at reset, configuration not seen</source>
+        <translation>%1 jak po resecie, konfiguracji nie widziano</translation>
+    </message>
+    <message>
+        <source>select %1</source>
+        <translation>wybór %1</translation>
+    </message>
+    <message>
+        <source>unknown line &quot;%1&quot;: expected kind, description, addresses, pointer, autoincrement, byteorder, parameter, rollover, writes, walk, nack, [register], field, scale or factor</source>
+        <translation>nieznany wiersz &quot;%1&quot;: oczekiwano kind, description, addresses, pointer, autoincrement, byteorder, parameter, rollover, writes, walk, nack, [rejestr], field, scale albo factor</translation>
+    </message>
+    <message>
+        <source>autoincrement is yes, no, or bit N (a bit of the register address that asks for it)</source>
+        <translation>autoincrement to yes, no albo bit N (bit adresu rejestru, który o to prosi)</translation>
+    </message>
+    <message>
+        <source>nack is &quot;nack busy WHY&quot;: an address Nack means the chip is busy (nack busy converting)</source>
+        <translation>nack to &quot;nack busy POWÓD&quot;: Nack adresu znaczy, że układ jest zajęty (nack busy converting)</translation>
+    </message>
+    <message>
+        <source>a parameter is &quot;parameter NAME [unit=TEXT]&quot;, NAME a word of letters, digits, &apos;-&apos; or &apos;_&apos;, given on the device&apos;s line of Devices.ini as NAME=VALUE</source>
+        <translation>parametr to &quot;parameter NAZWA [unit=TEKST]&quot;, NAZWA to słowo z liter, cyfr, &apos;-&apos; lub &apos;_&apos;, podawane w wierszu urządzenia w Devices.ini jako NAZWA=WARTOŚĆ</translation>
+    </message>
+    <message>
+        <source>the parameter %1 is already given</source>
+        <translation>parametr %1 jest już podany</translation>
+    </message>
+    <message>
+        <source>a rollover is &quot;rollover LAST FIRST&quot;: after the register address LAST the pointer goes on at FIRST (rollover 0x0F 0x00)</source>
+        <translation>rollover to &quot;rollover OSTATNI PIERWSZY&quot;: po adresie rejestru OSTATNI wskaźnik przechodzi na PIERWSZY (rollover 0x0F 0x00)</translation>
+    </message>
+    <message>
+        <source>writes is pairs (register, data, register, data...) or sequential</source>
+        <translation>writes to pairs (rejestr, dane, rejestr, dane...) albo sequential</translation>
+    </message>
+    <message>
+        <source>writes= names the register a write here also goes to, as writes=0x14</source>
+        <translation>writes= podaje rejestr, do którego trafia też zapis tutaj, na przykład writes=0x14</translation>
+    </message>
+    <message>
+        <source>&quot;%1 %2&quot;: the value&apos;s width is a number of bits, as 12 left</source>
+        <translation>&quot;%1 %2&quot;: szerokość wartości to liczba bitów, na przykład 12 left</translation>
+    </message>
+    <message>
+        <source>the width is 8, 16, 24 or 32 bits, not &quot;%1&quot;: a %1-bit value is read in the %2 bits that hold it, so write &quot;%1 left&quot; (bits %3-%4) or &quot;%1 right&quot;, or write %2 and give its bits under the header, as &quot;scale bits=%3-%4&quot; (or &quot;field NAME %3-%4&quot;), where the chip puts them</source>
+        <translation>szerokość to 8, 16, 24 albo 32 bity, nie &quot;%1&quot;: wartość %1-bitowa jest odczytywana w %2 bitach, które ją mieszczą, więc napisz &quot;%1 left&quot; (bity %3-%4) albo &quot;%1 right&quot;, albo napisz %2 i podaj jej bity pod nagłówkiem, jako &quot;scale bits=%3-%4&quot; (albo &quot;field NAZWA %3-%4&quot;), tam gdzie układ je umieszcza</translation>
+    </message>
+    <message>
+        <source>writes=%1 is no other register address</source>
+        <translation>writes=%1 to nie adres innego rejestru</translation>
+    </message>
+    <message>
+        <source>after &apos;|&apos; come the values as written: &quot;| write: 1=start a conversion&quot;</source>
+        <translation>po &apos;|&apos; następują wartości przy zapisie: &quot;| write: 1=start a conversion&quot;</translation>
+    </message>
+    <message>
+        <source>the scale of line %1 always applies, so this one never would; a scale that applies only sometimes has &quot;when FIELD=VALUE&quot; or a factor, and comes first</source>
+        <translation>skala z wiersza %1 obowiązuje zawsze, więc ta nigdy by nie obowiązywała; skala obowiązująca tylko czasem ma &quot;when POLE=WARTOŚĆ&quot; albo factor i stoi pierwsza</translation>
+    </message>
+    <message>
+        <source>more than %1 scales in one register</source>
+        <translation>więcej niż %1 skal w jednym rejestrze</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not understood in a scale (bits=H-L within the register, signed, lsb=X, offset=X, unit=TEXT, digits=0..%2, compensate=bme280.T|bme280.P|bme280.H, when FIELD=VALUE)</source>
+        <translation>&quot;%1&quot; nie jest zrozumiałe w skali (bits=H-L w obrębie rejestru, signed, lsb=X, offset=X, unit=TEKST, digits=0..%2, compensate=bme280.T|bme280.P|bme280.H, when POLE=WARTOŚĆ)</translation>
+    </message>
+    <message>
+        <source>a factor belongs under a register&apos;s scale line</source>
+        <translation>wiersz factor należy umieścić pod wierszem scale rejestru</translation>
+    </message>
+    <message>
+        <source>a factor is &quot;factor [/]FIELD: VALUE=NUMBER; ...&quot; (the lsb times the number for the field&apos;s value) or &quot;factor [/]NAME&quot; (times or, with /, divided by a register&apos;s or a parameter&apos;s value)</source>
+        <translation>czynnik to &quot;factor [/]POLE: WARTOŚĆ=LICZBA; ...&quot; (lsb razy liczba dla wartości pola) albo &quot;factor [/]NAZWA&quot; (razy albo, z /, przez wartość rejestru lub parametru)</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is no VALUE=NUMBER (a number other than 0); %2</source>
+        <translation>&quot;%1&quot; to nie WARTOŚĆ=LICZBA (liczba różna od 0); %2</translation>
+    </message>
+    <message>
+        <source>&quot;when&quot; is followed by one or more FIELD=VALUE[,VALUE...]: when PGA=0 or when FULL_RES=0 Range=2,3</source>
+        <translation>po &quot;when&quot; następuje jedno lub więcej POLE=WARTOŚĆ[,WARTOŚĆ...]: when PGA=0 albo when FULL_RES=0 Range=2,3</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is no FIELD=VALUE[,VALUE...] condition</source>
+        <translation>&quot;%1&quot; to nie warunek POLE=WARTOŚĆ[,WARTOŚĆ...]</translation>
+    </message>
+    <message>
+        <source>a walk is &quot;walk next|register|stay|toggle BITS [when FIELD=VALUE ...]&quot;: the pointer moves on a byte, the read goes on a register, the pointer stays, or flips those address bits a byte</source>
+        <translation>walk to &quot;walk next|register|stay|toggle BITY [when POLE=WARTOŚĆ ...]&quot;: wskaźnik przesuwa się o bajt, odczyt przechodzi o rejestr, wskaźnik stoi albo co bajt odwraca te bity adresu</translation>
+    </message>
+    <message>
+        <source>more than %1 walk lines</source>
+        <translation>więcej niż %1 wierszy walk</translation>
+    </message>
+    <message>
+        <source>no register %1 in the map</source>
+        <translation>w mapie nie ma rejestru %1</translation>
+    </message>
+    <message>
+        <source>the register %1 has no field %2</source>
+        <translation>rejestr %1 nie ma pola %2</translation>
+    </message>
+    <message>
+        <source>the field %1 is in several registers (%2): write REGISTER.%1</source>
+        <translation>pole %1 jest w kilku rejestrach (%2): napisz REJESTR.%1</translation>
+    </message>
+    <message>
+        <source>no field, register or parameter named %1 in the map</source>
+        <translation>w mapie nie ma pola, rejestru ani parametru o nazwie %1</translation>
+    </message>
+    <message>
+        <source>a condition is on a field or register, and %1 is a parameter</source>
+        <translation>warunek dotyczy pola albo rejestru, a %1 to parametr</translation>
+    </message>
+    <message>
+        <source>a value of when %1 does not fit its %2 bits</source>
+        <translation>wartość w when %1 nie mieści się w jego %2 bitach</translation>
+    </message>
+    <message>
+        <source>the walk is left out: %1</source>
+        <translation>pominięto walk: %1</translation>
+    </message>
+    <message>
+        <source>a factor&apos;s table goes with a field, and %1 is a parameter</source>
+        <translation>tabela czynnika dotyczy pola, a %1 to parametr</translation>
+    </message>
+    <message>
+        <source>the scale is left out: %1</source>
+        <translation>pominięto skalę: %1</translation>
+    </message>
+    <message>
+        <source>no scale for %1=%2</source>
+        <translation>brak skali dla %1=%2</translation>
+    </message>
+    <message>
+        <source>%1 is not given: add %1=VALUE%2 to the device&apos;s line in Devices.ini</source>
+        <translation>nie podano %1: dopisz %1=WARTOŚĆ%2 do wiersza urządzenia w Devices.ini</translation>
+    </message>
+    <message>
+        <source>%1 not seen, and it has no reset value</source>
+        <translation>nie widziano %1, a nie ma ono wartości po resecie</translation>
+    </message>
+    <message>
+        <source>%1 is 0, so no %2 can be computed</source>
+        <translation>%1 wynosi 0, więc nie da się obliczyć %2</translation>
+    </message>
+    <message>
+        <source>value</source>
+        <translation>wartości</translation>
+    </message>
+    <message>
+        <source>%1 not read yet, so no %2</source>
+        <translation>jeszcze nie odczytano %1, więc brak %2</translation>
+    </message>
+    <message>
+        <source>a register is [ADDRESS NAME WIDTH [be|le] ACCESS [reset=VALUE]]</source>
+        <translation>rejestr to [ADRES NAZWA SZEROKOŚĆ [be|le] DOSTĘP [reset=WARTOŚĆ]]</translation>
     </message>
     <message>
         <source>a device, not a file</source>

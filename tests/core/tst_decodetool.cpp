@@ -101,6 +101,7 @@ private Q_SLOTS:
     void jsonSession();
     void registerMaps();
     void hostileMaps();
+    void mapsBesideTheBook();
     void help();
     void conventions_data();
     void conventions();
@@ -652,6 +653,43 @@ void tst_DecodeTool::hostileMaps()
         QJsonDocument::fromJson(line, &error);
         QVERIFY2(error.error == QJsonParseError::NoError, line.constData());
     }
+}
+
+// The maps in devices/ beside a Devices.ini named with --devices apply, with
+// the parameters of its lines; a burst read gives each register an entry of
+// its own in JSON, and its transactions line stays one line.
+void tst_DecodeTool::mapsBesideTheBook()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString book = dir.filePath(QStringLiteral("Devices.ini"));
+    QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("devices"))));
+    zel::test::writeFile(book, "0x41 burstchip Czujnik gain=2\n");
+    zel::test::writeFile(dir.filePath(QStringLiteral("devices/burst.map")),
+                         "kind burstchip\nautoincrement yes\nparameter gain\n[0x00 a 8 r]\nscale lsb=1\nfactor gain\n"
+                         "[0x01 b 16 r]\nfield HI 15-8\n");
+    const zel::test::Dump d = zel::test::captureOf("S 82 00 S 83 05 12 34n P");
+    const QString capture = writeTemp(dir, QByteArray(reinterpret_cast<const char *>(d.data()), qsizetype(d.size())));
+
+    const Run text = runTool({"--format", "transactions", "--devices", book, capture});
+    QCOMPARE(text.exitCode, 0);
+    QCOMPARE(text.err, QByteArray());
+    QCOMPARE(text.out, QByteArray("#1  0x41 W 00 | 0x41 R 05 12 34 Nack  Stop  = BURSTCHIP read a = 0x05 → 10; b = 0x1234 (HI=18)\n"));
+
+    const Run json = runTool({"--format", "json", "--devices", book, capture});
+    QCOMPARE(json.exitCode, 0);
+    const QJsonObject op = QJsonDocument::fromJson(json.out).object()[QStringLiteral("transactions")].toArray()[0]
+                               [QStringLiteral("device")][QStringLiteral("operations")][0].toObject();
+    const QJsonArray registers = op[QStringLiteral("registers")].toArray();
+    QCOMPARE(registers.size(), 2);
+    QCOMPARE(registers[0].toObject(), (QJsonObject{{"register", 0}, {"name", "a"}, {"data", QJsonArray{5}}, {"value", 5},
+                                                   {"scaled", QJsonObject{{"value", 10}, {"unit", ""}}}, {"marks", QJsonArray{}}}));
+    QCOMPARE(registers[1].toObject(), (QJsonObject{{"register", 1}, {"name", "b"}, {"data", QJsonArray{0x12, 0x34}}, {"value", 0x1234},
+                                                   {"fields", QJsonObject{{"HI", 18}}}, {"marks", QJsonArray{}}}));
+
+    const Run states = runTool({"--format", "devices", "--devices", book, capture});
+    QCOMPARE(states.exitCode, 0);
+    QVERIFY2(states.out.contains("  0x00 a = 0x05 → 10\n  0x01 b = 0x1234 (HI=18)\n"), states.out.constData());
 }
 
 void tst_DecodeTool::outputCannotBeWritten()

@@ -10,6 +10,7 @@
 #include "analysis/formats.h"
 #include "settings/devicebook.h"
 #include "settings/devicewatch.h"
+#include "settings/mapfiles.h"
 #include "buscaptures.h"
 #include "scenario.h"
 #include "testfiles.h"
@@ -95,6 +96,12 @@ private Q_SLOTS:
     void jsonHoldsNoInfinity();
     void mappedHonesty_data();
     void mappedHonesty();
+    void shippedChips_data();
+    void shippedChips();
+    void shippedChipState();
+    void burstEntries();
+    void incrementBit();
+    void bookParameters();
 };
 
 void tst_Devices::lenses_data()
@@ -769,8 +776,8 @@ QTEST_GUILESS_MAIN(tst_Devices)
 void tst_Devices::jsonHoldsNoInfinity()
 {
     RegisterMap map = *parseRegisterMap(u"kind huge\n[0x00 big 32 r]\n[0x04 odd 8 r]\n");
-    map.registers[0].scale = MapScale{31, 0, false, 1e308, 0, QStringLiteral("V"), 0};
-    map.registers[1].scale = MapScale{7, 0, false, std::nan(""), 0, QStringLiteral("V"), 2};
+    map.registers[0].scales = {MapScale{31, 0, false, 1e308, 0, QStringLiteral("V"), 0}};
+    map.registers[1].scales = {MapScale{7, 0, false, std::nan(""), 0, QStringLiteral("V"), 2}};
     RegisterMapSet maps;
     maps.insert(map);
     DeviceSession session(AddressBook::parse(QStringLiteral("0x30 huge\n"), nullptr, &maps));
@@ -819,6 +826,257 @@ void tst_Devices::mappedHonesty()
     for (const QByteArray &events : captures)
         found += meanings(session, captureOf(events));
     QCOMPARE(found, expected);
+}
+
+// The shipped maps on the bus, each row a case where the chip's datasheet
+// says what the bytes mean; the configuration a capture showed sets the
+// scale, and where none was seen the meaning says what it assumed.
+void tst_Devices::shippedChips_data()
+{
+    QTest::addColumn<QString>("book");
+    QTest::addColumn<QList<QByteArray>>("captures");
+    QTest::addColumn<QStringList>("expected");
+    using Captures = QList<QByteArray>;
+
+    // ADS1115: ±6.144 V is 187.5 µV a count, so 0x4000 is 3.072 V.
+    QTest::newRow("ads1115 at ±6.144 V")
+        << "0x48 ads1115" << Captures{"S 90 01 81 83 P  S 90 00 S 91 40 00n P"}
+        << QStringList{"ADS1115 write config = 0x8183 (OS=start a conversion, MUX=AIN0-AIN1, PGA=±6.144 V, MODE=single-shot, "
+                       "DR=128 SPS, COMP_MODE=traditional, COMP_POL=active low, COMP_LAT=non-latching, COMP_QUE=disabled)",
+                       "ADS1115 read conversion = 0x4000 → 3072.0000 mV"};
+    QTest::newRow("ads1115 config not seen")
+        << "0x48 ads1115" << Captures{"S 90 00 S 91 40 00n P"}
+        << QStringList{"ADS1115 read conversion = 0x4000 → 1024.0000 mV (conversion: config.PGA at reset, configuration not seen)"};
+    QTest::newRow("ads1115 config seen in an earlier capture")
+        << "0x48 ads1115" << Captures{"S 90 01 S 91 83 83n P", "S 90 00 S 91 40 00n P"}
+        << QStringList{"ADS1115 read config = 0x8383 (OS=idle, MUX=AIN0-AIN1, PGA=±4.096 V, MODE=single-shot, DR=128 SPS, "
+                       "COMP_MODE=traditional, COMP_POL=active low, COMP_LAT=non-latching, COMP_QUE=disabled)",
+                       "ADS1115 read conversion = 0x4000 → 2048.0000 mV"};
+    // MPU-6050: ±16 g is 2048 counts a g; ±2000 °/s is 16.4 counts a °/s.
+    QTest::newRow("mpu6050 at ±16 g")
+        << "0x68 mpu6050" << Captures{"S D0 1C 18 P  S D0 3B S D1 08 00n P"}
+        << QStringList{"MPU6050 write accel_config = 0x18 (XA_ST=0, YA_ST=0, ZA_ST=0, AFS_SEL=±16 g)",
+                       "MPU6050 read accel_xout = 0x0800 → 1.0000 g"};
+    QTest::newRow("mpu6050 at ±2000 °/s")
+        << "0x68 mpu6050" << Captures{"S D0 1B 18 P  S D0 43 S D1 00 A4n P"}
+        << QStringList{"MPU6050 write gyro_config = 0x18 (XG_ST=0, YG_ST=0, ZG_ST=0, FS_SEL=±2000 °/s)",
+                       "MPU6050 read gyro_xout = 0x00A4 → 10.00 °/s"};
+    // ADXL345: ±16 g in 10-bit mode is 31.2 mg a count; full resolution 3.9 mg.
+    QTest::newRow("adxl345 ±16 g, 10-bit")
+        << "0x53 adxl345" << Captures{"S A6 31 03 P  S A6 32 S A7 10 00n P"}
+        << QStringList{"ADXL345 write DATA_FORMAT = 0x03 (SELF_TEST=0, SPI=0, INT_INVERT=0, FULL_RES=0, Justify=0, Range=±16 g)",
+                       "ADXL345 read DATAX = 0x0010 → 0.4992 g"};
+    QTest::newRow("adxl345 ±16 g, full resolution")
+        << "0x53 adxl345" << Captures{"S A6 31 0B P  S A6 32 S A7 80 00n P"}
+        << QStringList{"ADXL345 write DATA_FORMAT = 0x0B (SELF_TEST=0, SPI=0, INT_INVERT=0, FULL_RES=1, Justify=0, Range=±16 g)",
+                       "ADXL345 read DATAX = 0x0080 → 0.4992 g"};
+    QTest::newRow("adxl345 BW_RATE named")
+        << "0x53 adxl345" << Captures{"S A6 2C 07 P"} << QStringList{"ADXL345 write BW_RATE = 0x07 (LOW_POWER=0, Rate=12.5 Hz)"};
+    // VEML7700: gain x1/8 at 100 ms is 0.4608 lx a count.
+    QTest::newRow("veml7700 gain x1/8")
+        << "0x10 veml7700" << Captures{"S 20 00 00 10 P  S 20 04 S 21 E8 03n P"}
+        << QStringList{"VEML7700 write als conf = 0x1000 (ALS_GAIN=x1/8, ALS_IT=100 ms, ALS_PERS=1, ALS_INT_EN=0, ALS_SD=on)",
+                       "VEML7700 read als = 0x03E8 → 460.8000 lx"};
+    QTest::newRow("veml7700 gain x2, 800 ms")
+        << "0x10 veml7700" << Captures{"S 20 00 C0 08 P  S 20 04 S 21 E8 03n P"}
+        << QStringList{"VEML7700 write als conf = 0x08C0 (ALS_GAIN=x2, ALS_IT=800 ms, ALS_PERS=1, ALS_INT_EN=0, ALS_SD=on)",
+                       "VEML7700 read als = 0x03E8 → 3.6000 lx"};
+    // TMP102 extended mode: 13 bits, 150 °C is 0x4B01 (bit 0 tells EM).
+    QTest::newRow("tmp102 extended mode")
+        << "0x48 tmp102" << Captures{"S 90 01 60 B0 P  S 90 00 S 91 4B 01n P"}
+        << QStringList{"TMP102 write configuration = 0x60B0 (OS=0, R=12-bit, F=1 fault, POL=active low, TM=comparator, "
+                       "SD=continuous, CR=4 Hz, AL=1, EM=13-bit)",
+                       "TMP102 read temperature = 0x4B01 → 150.0000 °C"};
+    QTest::newRow("tmp102 extended mode, -55 °C")
+        << "0x48 tmp102" << Captures{"S 90 01 60 B0 P  S 90 00 S 91 E4 81n P"}
+        << QStringList{"TMP102 write configuration = 0x60B0 (OS=0, R=12-bit, F=1 fault, POL=active low, TM=comparator, "
+                       "SD=continuous, CR=4 Hz, AL=1, EM=13-bit)",
+                       "TMP102 read temperature = 0xE481 → -55.0000 °C"};
+    // INA219: 0.1 Ω and a calibration of 4096 make Current_LSB 100 µA and
+    // the power LSB 2 mW.
+    QTest::newRow("ina219 calibrated")
+        << "0x40 ina219 Zasilanie shunt=0.1" << Captures{"S 80 05 10 00 P  S 80 04 S 81 27 10n P  S 80 03 S 81 01 F4n P"}
+        << QStringList{"INA219 write calibration = 0x1000", "INA219 read current = 0x2710 → 1.0000 A",
+                       "INA219 read power = 0x01F4 → 1.000 W"};
+    QTest::newRow("ina219 without the shunt")
+        << "0x40 ina219 Zasilanie" << Captures{"S 80 05 10 00 P  S 80 04 S 81 27 10n P"}
+        << QStringList{"INA219 write calibration = 0x1000",
+                       "INA219 read current = 0x2710 → 10000 LSB (current: shunt is not given: add shunt=VALUE (Ω) to the "
+                       "device's line in Devices.ini)"};
+    QTest::newRow("ina219 calibration not seen")
+        << "0x40 ina219 shunt=0.1" << Captures{"S 80 04 S 81 27 10n P"}
+        << QStringList{"INA219 read current = 0x2710 → 10000 LSB (current: calibration at reset, configuration not seen; "
+                       "current: calibration is 0, so no A can be computed)"};
+    // INA226: 2 mΩ and a calibration of 2560 make Current_LSB 1 mA, power 25 mW.
+    QTest::newRow("ina226 calibrated")
+        << "0x40 ina226 shunt=0.002" << Captures{"S 80 05 0A 00 P  S 80 04 S 81 03 E8n P  S 80 03 S 81 00 28n P"}
+        << QStringList{"INA226 write calibration = 0x0A00", "INA226 read current = 0x03E8 → 1.000 A",
+                       "INA226 read power = 0x0028 → 1.000 W"};
+    // BMP280: the datasheet's compensation example, its calibration read
+    // first: adc_T 519888 is 25.08 °C, adc_P 415148 is 100653.27 Pa in
+    // double precision, which its 64-bit integer formula (the one used
+    // here, in steps of 1/256 Pa) gives 0.02 Pa lower.
+    QTest::newRow("bmp280 compensated")
+        << "0x76 bmp280"
+        << Captures{"S EC 88 S ED 70 6B 43 67 18 FC 7D 8E 43 D6 D0 0B 27 0B 8C 00 F9 FF 8C 3C F8 C6 70 17n P",
+                    "S EC F7 S ED 65 5A C0 7E ED 00n P"}
+        << QStringList{"BMP280 read dig_T1 = 0x6B70 → 27504; dig_T2 = 0x6743 → 26435; dig_T3 = 0xFC18 → -1000; "
+                       "dig_P1 = 0x8E7D → 36477; dig_P2 = 0xD643 → -10685; dig_P3 = 0x0BD0 → 3024; dig_P4 = 0x0B27 → 2855; "
+                       "dig_P5 = 0x008C → 140; dig_P6 = 0xFFF9 → -7; dig_P7 = 0x3C8C → 15500; dig_P8 = 0xC6F8 → -14600; "
+                       "dig_P9 = 0x1770 → 6000",
+                       "BMP280 read press = 0x655AC0 → 100653.25 Pa; temp = 0x7EED00 → 25.08 °C"};
+    QTest::newRow("bmp280 calibration not read")
+        << "0x76 bmp280" << Captures{"S EC FA S ED 7E ED 00n P"}
+        << QStringList{"BMP280 read temp = 0x7EED00 → 519888 (temp: dig_T1, dig_T2, dig_T3 not read yet, so no °C)"};
+    // BME280 and BMP280 writes are register and value pairs.
+    QTest::newRow("bme280 pair write")
+        << "0x76 bme280" << Captures{"S EC F2 01 F4 27 F5 A0 P"}
+        << QStringList{"BME280 write ctrl_hum = 0x01 (osrs_h=x1); ctrl_meas = 0x27 (osrs_t=x1, osrs_p=x1, mode=normal); "
+                       "config = 0xA0 (t_sb=1000 ms, filter=off, spi3w_en=0)"};
+    QTest::newRow("bme280 reset register reads 0x00")
+        << "0x76 bme280" << Captures{"S EC E0 B6 P  S EC E0 S ED 00n P"}
+        << QStringList{"BME280 write reset = 0xB6 (RESET=soft reset)", "BME280 read reset = 0x00"};
+    // MPU-6050: the FIFO's port keeps its address through a burst.
+    QTest::newRow("mpu6050 fifo burst")
+        << "0x68 mpu6050" << Captures{"S D0 74 S D1 01 02 03n P"}
+        << QStringList{"MPU6050 read fifo_r_w = 0x01; fifo_r_w = 0x02; fifo_r_w = 0x03"};
+    // PCA9685: auto-increment only while MODE1.AI is set.
+    QTest::newRow("pca9685 with AI")
+        << "0x40 pca9685" << Captures{"S 80 00 21 P  S 80 06 00 00 CC 04 P"}
+        << QStringList{"PCA9685 write MODE1 = 0x21 (RESTART=0, EXTCLK=0, AI=1, SLEEP=normal, SUB1=0, SUB2=0, SUB3=0, ALLCALL=1)",
+                       "PCA9685 write LED0_ON = 0x0000 (FULL_ON=0, COUNT=0); LED0_OFF = 0x04CC (FULL_OFF=0, COUNT=1228)"};
+    QTest::newRow("pca9685 without AI")
+        << "0x40 pca9685" << Captures{"S 80 00 01 P  S 80 FE 1E 1E P"}
+        << QStringList{"PCA9685 write MODE1 = 0x01 (RESTART=0, EXTCLK=0, AI=0, SLEEP=normal, SUB1=0, SUB2=0, SUB3=0, ALLCALL=1)",
+                       "PCA9685 write PRE_SCALE = 0x1E (PRE_SCALE holds 1 byte; 2 bytes came)"};
+    // PCF8563 and MCP23017 wrap at their last register.
+    QTest::newRow("pcf8563 rolls over after 0x0F")
+        << "0x51 pcf8563" << Captures{"S A2 0F S A3 00 08n P"}
+        << QStringList{"PCF8563 read timer = 0x00; control_status_1 = 0x08 (TEST1=normal, STOP=running, "
+                       "TESTC=power-on reset override on)"};
+    QTest::newRow("pcf8563 century bit in doubt")
+        << "0x51 pcf8563" << Captures{"S A2 07 S A3 92n P"}
+        << QStringList{"PCF8563 read century_months = 0x92 (C=1 (century per datasheet revision, doubtful), TENS=1, UNITS=2)"};
+    QTest::newRow("mcp23017 rolls over after OLATB")
+        << "0x20 mcp23017" << Captures{"S 40 14 AA 55 FF P"}
+        << QStringList{"MCP23017 write OLATA = 0xAA; OLATB = 0x55; IODIRA = 0xFF (IOCON.SEQOP at reset, configuration not seen)"};
+    QTest::newRow("mcp23017 SEQOP toggles A and B")
+        << "0x20 mcp23017" << Captures{"S 40 0A 20 P  S 40 12 S 41 11 22 33n P"}
+        << QStringList{"MCP23017 write IOCON = 0x20 (BANK=paired, MIRROR=0, SEQOP=byte mode, DISSLW=0, HAEN=0, ODR=active driver, "
+                       "INTPOL=active low)",
+                       "MCP23017 read GPIOA = 0x11; GPIOB = 0x22; GPIOA = 0x33"};
+    // HDC1080: busy while it converts, then temperature and humidity in one read.
+    QTest::newRow("hdc1080 busy, then both")
+        << "0x40 hdc1080" << Captures{"S 80 00 P  S 81n P  S 81 80 00 C0 00n P"}
+        << QStringList{"HDC1080 select temperature", "HDC1080 busy (converting)",
+                       "HDC1080 read temperature = 0x8000 → 42.50 °C; humidity = 0xC000 → 75.00 %RH "
+                       "(configuration.MODE at reset, configuration not seen)"};
+    // Honesty: refused bytes, cut reads.
+    QTest::newRow("refused pointer: the next read is not named")
+        << "0x48 tmp102" << Captures{"S 90 01n P  S 91 12 34n P"}
+        << QStringList{"TMP102 select configuration (the register pointer was not acknowledged)",
+                       "TMP102 read 12 34 (the pointer is not known after the refused pointer of #1 in capture 1, so the "
+                       "register is not known)"};
+    QTest::newRow("a read cut before its first byte")
+        << "0x48 tmp102" << Captures{"S 90 00 S 91"}
+        << QStringList{"TMP102 read, no byte recorded (the capture ends inside this transaction)"};
+}
+
+void tst_Devices::shippedChips()
+{
+    QFETCH(QString, book);
+    QFETCH(QList<QByteArray>, captures);
+    QFETCH(QStringList, expected);
+    const LoadedMaps loaded = loadRegisterMaps({QStringLiteral(ZELVANOR_SOURCE_DIR "/devices")});
+    QVERIFY2(loaded.warnings.isEmpty(), qPrintable(loaded.warnings.join(u'\n')));
+    std::vector<DeviceBookError> errors;
+    DeviceSession session(AddressBook::parse(book, &errors, &loaded.maps));
+    QVERIFY(errors.empty());
+    session.setMaps(loaded.maps);
+    QStringList found;
+    for (const QByteArray &events : captures)
+        found += meanings(session, captureOf(events));
+    QCOMPARE(found, expected);
+}
+
+// What the chip keeps: a refused byte is not its value, a write cut inside
+// a 16-bit register forgets the old one, a port write sets the latch.
+void tst_Devices::shippedChipState()
+{
+    const LoadedMaps loaded = loadRegisterMaps({QStringLiteral(ZELVANOR_SOURCE_DIR "/devices")});
+    DeviceSession session(AddressBook::parse(QStringLiteral("0x48 tmp102\n0x20 mcp23017\n"), nullptr, &loaded.maps));
+    session.setMaps(loaded.maps);
+    session.addCapture(captureOf("S 90 02 4B 00 P  S 90 03 50 00n P  S 40 12 A5 P"));
+    QCOMPARE(meanings(session, captureOf("S 90 02 4B P")),
+             QStringList{"TMP102 write t low = 4B (t low's value is no longer known; t low partial: 1 of its 2 bytes)"});
+    const std::vector<DeviceReport> reports = session.reports();
+    QCOMPARE(reports.size(), size_t(2));
+    QCOMPARE(reports[0].lines, (QStringList{"pointer: GPIOB", "0x12 GPIOA = 0xA5", "0x14 OLATA = 0xA5"}));
+    QCOMPARE(reports[1].lines, (QStringList{"pointer: t low", "no register read or written yet"}));
+}
+
+// A burst gives each register its own entry: the BMP280's pressure and
+// temperature from one read, within 0.05 Pa of the datasheet's 100653.27.
+void tst_Devices::burstEntries()
+{
+    const LoadedMaps loaded = loadRegisterMaps({QStringLiteral(ZELVANOR_SOURCE_DIR "/devices")});
+    DeviceSession session(AddressBook::parse(QStringLiteral("0x76 bmp280\n"), nullptr, &loaded.maps));
+    session.setMaps(loaded.maps);
+    session.addCapture(captureOf("S EC 88 S ED 70 6B 43 67 18 FC 7D 8E 43 D6 D0 0B 27 0B 8C 00 F9 FF 8C 3C F8 C6 70 17n P"));
+    const CaptureMeaning m = session.addCapture(captureOf("S EC F7 S ED 65 5A C0 7E ED 00n P  S EC F2 01 F4 27 F5 A0n P"));
+    QCOMPARE(m.size(), size_t(2));
+    const DeviceOperation &read = m[0].operations.at(0);
+    QCOMPARE(read.registers.size(), size_t(2));
+    QCOMPARE(read.registers[0].name, QStringLiteral("press"));
+    QCOMPARE(read.registers[0].value, std::optional<uint32_t>(0x655AC0));
+    QVERIFY(read.registers[0].scaled && std::abs(read.registers[0].scaled->value - 100653.27) < 0.05);
+    QCOMPARE(read.registers[1].name, QStringLiteral("temp"));
+    QCOMPARE(read.registers[1].scaled->value, 25.08);
+    QVERIFY(!read.value); // two registers: no one value for the operation
+    // The last pair's byte was refused: named, marked, not kept.
+    const DeviceOperation &write = m[1].operations.at(0);
+    QCOMPARE(write.registers.size(), size_t(3));
+    QCOMPARE(write.registers[0].marks, QStringList{QStringLiteral("not in the map")}); // ctrl_hum is the BME280's
+    QCOMPARE(write.registers[1].name, QStringLiteral("ctrl_meas"));
+    QCOMPARE(write.registers[2].name, QStringLiteral("config"));
+    QCOMPARE(write.registers[2].marks, QStringList{QStringLiteral("refused")});
+    QVERIFY(write.note.contains(QStringLiteral("config was refused")));
+}
+
+// A map's parameters on the device's line of Devices.ini.
+void tst_Devices::bookParameters()
+{
+    const LoadedMaps loaded = loadRegisterMaps({QStringLiteral(ZELVANOR_SOURCE_DIR "/devices")});
+    std::vector<DeviceBookError> errors;
+    const AddressBook book = AddressBook::parse(QStringLiteral("0x40 ina219 Zasilanie główne shunt=0.1\n0x41 ina219 shunt=0,1\n"
+                                                               "0x44 ina226 rshunt=0.1\n0x45 ina226 Bez bocznika\n"),
+                                                &errors, &loaded.maps);
+    QCOMPARE(book.entries().size(), size_t(2));
+    QCOMPARE(book.entries()[0].name, QStringLiteral("Zasilanie główne"));
+    QCOMPARE(book.entries()[0].parameters, (std::vector<std::pair<QString, double>>{{QStringLiteral("shunt"), 0.1}}));
+    QVERIFY(book.entries()[1].parameters.empty());
+    QCOMPARE(errors.size(), size_t(2));
+    QCOMPARE(errors[0].line, 2);
+    QVERIFY2(errors[0].message.contains(QStringLiteral("shunt is a positive number with a point, as shunt=0.1")), qPrintable(errors[0].message));
+    QCOMPARE(errors[1].line, 3);
+    QVERIFY2(errors[1].message.contains(QStringLiteral("the ina226 map has no parameter 'rshunt'; it takes shunt=VALUE (Ω)")),
+             qPrintable(errors[1].message));
+}
+
+// LIS3DH and the LSM family: bit 7 of the register address asks for
+// auto-increment, so 0xA8 is OUT_X_L, read on through OUT_Z_H.
+void tst_Devices::incrementBit()
+{
+    RegisterMapSet maps;
+    maps.insert(*parseRegisterMap(u"kind lis\nautoincrement bit 7\n[0x0F WHO_AM_I 8 r reset=0x33]\n"
+                                  u"[0x28 OUT_X 16 le r]\nscale signed bits=15-4 lsb=0.001 unit=g\n"
+                                  u"[0x2A OUT_Y 16 le r]\n[0x2C OUT_Z 16 le r]\n"));
+    DeviceSession session(AddressBook::parse(QStringLiteral("0x18 lis\n"), nullptr, &maps));
+    session.setMaps(maps);
+    QCOMPARE(meanings(session, captureOf("S 30 A8 S 31 00 40 01 00 02 00n P  S 30 28 S 31 00 40n P  S 30 0F S 31 33 33n P")),
+             (QStringList{"LIS read OUT_X = 0x4000 → 1.024 g; OUT_Y = 0x0001; OUT_Z = 0x0002",
+                          "LIS read OUT_X = 0x4000 → 1.024 g",
+                          "LIS read WHO_AM_I = 0x33 (WHO_AM_I holds 1 byte; 2 bytes came)"}));
 }
 
 #include "tst_devices.moc"

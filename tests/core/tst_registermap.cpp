@@ -28,6 +28,12 @@ QString shippedText(const QString &kind)
     return QString::fromUtf8(f.readAll());
 }
 
+class NoSeen : public MapContext {
+public:
+    std::optional<uint32_t> seen(uint32_t) const override { return std::nullopt; }
+    std::optional<double> parameter(QStringView) const override { return std::nullopt; }
+};
+
 std::vector<uint8_t> bytesOf(const QByteArray &hex)
 {
     const QByteArray raw = QByteArray::fromHex(hex);
@@ -41,6 +47,7 @@ class tst_RegisterMap : public QObject {
 private Q_SLOTS:
     void problems_data();
     void problems();
+    void configurationLines();
     void messagesSayWhatToDo_data();
     void messagesSayWhatToDo();
     void bounds();
@@ -108,6 +115,27 @@ void tst_RegisterMap::problems_data()
             + QStringLiteral("\n[0x01 b 32 r]\nscale lsb=1000000\n[0x02 c 32 r]\nscale lsb=100000\n[0x03 d 8 r]\n"
                              "scale offset=-2000000000000000\n[0x04 e 8 r]\nscale bits=3-0 lsb=-1000000000000/0.01\n")
         << std::vector<int>{3, 5, 9, 11} << 5;
+    // What the configuration changes: references are looked up once the
+    // file is read, so a scale may name a register further down.
+    QTest::newRow("conditions and factors")
+        << head + QStringLiteral("parameter shunt unit=Ω\n[0x00 out 16 r]\nscale lsb=1 when CFG.G=1\nfactor G: 0=1; 1=2\nfactor /shunt\n"
+                                 "scale lsb=1 when NOPE=1\nscale lsb=2 when G=4\nscale lsb=3 when X=1\nfactor /out\nscale\n"
+                                 "[0x01 CFG 8 rw reset=0x00]\nfield G 1-0\nfield X 2\n[0x02 other 8 rw]\nfield X 0\n")
+        << std::vector<int>{7, 8, 9} << 3;
+    QTest::newRow("factor lines")
+        << head + QStringLiteral("[0x00 a 8 r]\nfactor G: 0=1\nscale\nfactor\nfactor G: 0=0\nfactor G: x=1\nfactor /b c\n"
+                                 "[0x01 b 8 r]\nfield G 0\n")
+        << std::vector<int>{3, 5, 6, 7, 8} << 2;
+    QTest::newRow("header lines of the configuration")
+        << head + QStringLiteral("parameter\nparameter 9x\nparameter shunt colour=red\nparameter p\nparameter p\n"
+                                 "rollover 0x0F\nrollover 0x00 0x0F\nrollover 0x0F 0x00\nwrites both\nwrites pairs\n"
+                                 "walk jump\nwalk next when\nwalk toggle 0\nwalk toggle 1 when Q=1\nautoincrement bit 8\n"
+                                 "autoincrement bit 7\nnack busy\nnack busy converting\n[0x00 a 8 rw]\n")
+        << std::vector<int>{2, 3, 4, 6, 7, 8, 10, 12, 13, 14, 16, 18, 15} << 1;
+    QTest::newRow("register flags")
+        << head + QStringLiteral("[0x00 a 8 rw fifo]\n[0x01 b 8 rw writes=0x00]\n[0x02 c 8 rw writes=0x02]\n[0x03 d 12 left r]\n"
+                                 "[0x05 e 12 right r]\n[0x07 f x left r]\n")
+        << std::vector<int>{4, 7} << 4;
     QTest::newRow("lines under a refused header are dropped")
         << head + QStringLiteral("[0x00 a 8 zz]\nfield X 0\nscale lsb=2\n[0x01 b 8 rw]\n") << std::vector<int>{2} << 1;
 }
@@ -307,7 +335,7 @@ void tst_RegisterMap::datasheetExamples_data()
     QTest::newRow("bmp280 id") << "bmp280" << 0xD0 << QByteArray("58") << "id = 0x58";
     QTest::newRow("bmp280 adc_T") << "bmp280" << 0xFA << QByteArray("7EED00") << "temp = 0x7EED00 → 519888";
     QTest::newRow("bmp280 adc_P") << "bmp280" << 0xF7 << QByteArray("655AC0") << "press = 0x655AC0 → 415148";
-    QTest::newRow("bmp280 dig_T1") << "bmp280" << 0x88 << QByteArray("706B") << "dig_T1 = 0x6B70";
+    QTest::newRow("bmp280 dig_T1") << "bmp280" << 0x88 << QByteArray("706B") << "dig_T1 = 0x6B70 → 27504";
     QTest::newRow("bmp280 dig_T2") << "bmp280" << 0x8A << QByteArray("4367") << "dig_T2 = 0x6743 → 26435";
     QTest::newRow("bmp280 dig_T3") << "bmp280" << 0x8C << QByteArray("18FC") << "dig_T3 = 0xFC18 → -1000";
     QTest::newRow("mpu6050 who_am_i") << "mpu6050" << 0x75 << QByteArray("68") << "who_am_i = 0x68";
@@ -345,7 +373,35 @@ void tst_RegisterMap::datasheetExamples()
     QVERIFY(reg);
     const std::vector<uint8_t> wire = bytesOf(bytes);
     QCOMPARE(int(wire.size()), reg->bytes());
-    QCOMPARE(registerMeaning(*reg, reg->valueFromBytes(wire)).text, text);
+    QCOMPARE(registerMeaning(*map, *reg, reg->valueFromBytes(wire)).text, text);
+}
+
+// The new lines read back as the chip's behaviour.
+void tst_RegisterMap::configurationLines()
+{
+    const auto map = parseRegisterMap(u"kind chip\nautoincrement bit 7\nrollover 0x0F 0x00\nwrites pairs\n"
+                                      u"walk toggle 0x01 when CFG.SEQ=1\nnack busy converting\nparameter shunt unit=Ω\n"
+                                      u"[0x00 temp 12 left r]\nscale signed lsb=0.0625 unit=°C\n"
+                                      u"[0x02 CFG 8 rw writes=0x03 reset=0x00]\nfield SEQ 5: 0=-; 1=toggle | write: 1=go\n"
+                                      u"[0x03 CFG_B 8 rw]\n[0x04 fifo 8 r fifo]\n");
+    QVERIFY(map);
+    QCOMPARE(map->incrementBit, 7);
+    QCOMPARE(map->rollover, (std::optional<std::pair<uint32_t, uint32_t>>({0x0F, 0x00})));
+    QVERIFY(map->pairWrites);
+    QCOMPARE(map->nackBusy, QStringLiteral("converting"));
+    QCOMPARE(map->walks.size(), size_t(1));
+    QCOMPARE(map->walks[0].when.at(0).ref.address, uint32_t(0x02));
+    QCOMPARE(map->walks[0].when.at(0).ref.low, 5);
+    const MapRegister *temp = map->find(0x00);
+    QCOMPARE(temp->width, 16);
+    QCOMPARE(temp->scales.at(0).high, 15);
+    QCOMPARE(temp->scales.at(0).low, 4);
+    // A 12-bit value left-justified: 0x7FF0 is the TMP102's 127.9375 °C.
+    QCOMPARE(registerMeaning(*temp, 0x7FF0).text, QStringLiteral("temp = 0x7FF0 → 127.9375 °C"));
+    QCOMPARE(map->find(0x02)->writesAlso, std::optional<uint32_t>(0x03));
+    QVERIFY(map->find(0x04)->fifo);
+    QCOMPARE(registerMeaning(*map, *map->find(0x02), 0x20).text, QStringLiteral("CFG = 0x20 (SEQ=toggle)"));
+    QCOMPARE(registerMeaning(*map, *map->find(0x02), 0x20, *std::make_unique<NoSeen>(), true).text, QStringLiteral("CFG = 0x20 (SEQ=go)"));
 }
 
 void tst_RegisterMap::multiByteRegisters()

@@ -66,16 +66,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 if (name.isEmpty() || (f.high - f.low < 31 && value >> (f.high - f.low + 1)))
                     fail("a named value wider than its field");
         }
-        if (r.scale && (r.scale->low < 0 || r.scale->low > r.scale->high || r.scale->high >= r.width))
-            fail("a scale outside its register");
+        for (const zel::MapScale &sc : r.scales)
+            if (sc.low < 0 || sc.low > sc.high || sc.high >= r.width)
+                fail("a scale outside its register");
         const uint8_t bytes[4] = {data[k % size], data[(k + 1) % size], 0xFF, 0x80};
         const uint32_t values[] = {0, 0xFFFFFFFFu, r.reset.value_or(1), r.valueFromBytes(bytes)};
         for (const uint32_t v : values) {
             const zel::RegisterMeaning m = zel::registerMeaning(r, v);
             if (!m.text.startsWith(r.name + QStringLiteral(" = 0x")))
                 fail("a meaning that does not start with the register's name and value");
-            if (m.scaled.has_value() != r.scale.has_value())
-                fail("a scale lost or made up");
+            if (m.scaled && r.scales.empty())
+                fail("a scale made up");
+            if (!m.scaled && !r.scales.empty() && r.scales.front().isFixed())
+                fail("a scale lost");
             if (m.scaled && !(std::abs(m.scaled->value) <= 1e15))
                 fail("a scaled value past the bound, or no number");
         }
