@@ -24,7 +24,10 @@ MapFileCache::Entry readMapFile(const QString &path, const QByteArray &bytes)
         return out;
     }
     std::vector<MapProblem> problems;
-    out.map = parseRegisterMap(text, &problems);
+    if (path.endsWith(QLatin1String(".cmd"), Qt::CaseInsensitive))
+        out.commands = parseCommandMap(text, &problems);
+    else
+        out.map = parseRegisterMap(text, &problems);
     for (const MapProblem &p : problems) {
         if (p.line == 0)
             out.warnings << QStringLiteral("%1: %2.").arg(path, p.message);
@@ -42,7 +45,7 @@ void readFolder(const QString &folder, RegisterMapSet &set, QStringList &warning
 {
     // Folders and links to folders are listed too: a name that says map
     // and is none is told, not passed over.
-    QStringList names = QDir(folder).entryList({QStringLiteral("*.map")},
+    QStringList names = QDir(folder).entryList({QStringLiteral("*.map"), QStringLiteral("*.cmd")},
                                                QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
                                                QDir::Name);
     if (names.size() > MaxMapFilesPerFolder) {
@@ -51,6 +54,7 @@ void readFolder(const QString &folder, RegisterMapSet &set, QStringList &warning
         names = names.mid(0, MaxMapFilesPerFolder);
     }
     std::vector<QString> sources; // the file each map of the set came from
+    std::vector<QString> commandSources;
     for (const QString &name : names) {
         const QString file = QDir(folder).filePath(name);
         const QString path = QDir::toNativeSeparators(file);
@@ -93,8 +97,27 @@ void readFolder(const QString &folder, RegisterMapSet &set, QStringList &warning
             entry = &parsed;
         }
         warnings += entry->warnings;
+        if (entry->commands) {
+            const QString &kind = entry->commands->kind;
+            if (const CommandMap *first = set.commands().find(kind)) {
+                warnings << DeviceTexts::tr("%1: the kind \"%2\" is already given by %3; this file is not used.")
+                                .arg(path, kind, commandSources[size_t(first - set.commands().maps().data())]);
+            } else if (const RegisterMap *first = set.find(kind)) {
+                warnings << DeviceTexts::tr("%1: the kind \"%2\" is already given by %3; this file is not used.")
+                                .arg(path, kind, sources[size_t(first - set.maps().data())]);
+            } else {
+                set.commands().insert(*entry->commands);
+                commandSources.push_back(path);
+            }
+            continue;
+        }
         if (!entry->map)
             continue;
+        if (const CommandMap *first = set.commands().find(entry->map->kind)) {
+            warnings << DeviceTexts::tr("%1: the kind \"%2\" is already given by %3; this file is not used.")
+                            .arg(path, entry->map->kind, commandSources[size_t(first - set.commands().maps().data())]);
+            continue;
+        }
         if (const RegisterMap *first = set.find(entry->map->kind)) {
             const size_t k = size_t(first - set.maps().data());
             warnings << DeviceTexts::tr("%1: the kind \"%2\" is already given by %3; this file is not used.")
@@ -147,6 +170,8 @@ LoadedMaps loadRegisterMaps(const QStringList &defaultFolders, const QStringList
         readFolder(folder, set, out.warnings, cache, read);
         for (const RegisterMap &m : set.maps())
             out.maps.replace(m);
+        for (const CommandMap &m : set.commands().maps())
+            out.maps.commands().replace(m);
     };
     for (const QString &f : defaultFolders)
         add(f, false);

@@ -25,7 +25,8 @@ set(expected "${home}/zelvanor" "${home}/zelvanor-sim" "${home}/zelvanor-decode"
              "${prefix}/share/man/man1/zelvanor.1"
              "${prefix}/bin/zelvanor" "${prefix}/share/applications/zelvanor.desktop"
              "${prefix}/share/icons/hicolor/scalable/apps/zelvanor.svg"
-             "${prefix}/share/zelvanor/i2c-eeprom.pvs" "${prefix}/share/zelvanor/devices/ina219.map")
+             "${prefix}/share/zelvanor/i2c-eeprom.pvs" "${prefix}/share/zelvanor/devices/ina219.map"
+             "${prefix}/share/zelvanor/devices/sht3x.cmd")
 foreach(size 16 32 48 64 128 256)
   list(APPEND expected "${prefix}/share/icons/hicolor/${size}x${size}/apps/zelvanor.png")
 endforeach()
