@@ -206,6 +206,8 @@ QWidget *devicePage(const zel::DeviceReport &r, const QFont &font)
                        .arg(r.transactions)
                        .arg(captures)
                        .arg(captures == 1 ? QStringLiteral("pobraniu") : QStringLiteral("pobraniach")));
+    if (!r.route.empty())
+        about->setText(about->text() + QLatin1Char('\n') + TFormUrzadzenia::tr("Za multiplekserem: %1").arg(zel::routeText(r.route)));
     layout->addWidget(about);
 
     const QFont fixed = zel::monospaceLike(font);
@@ -389,6 +391,9 @@ void TFormUrzadzenia::refresh()
         QString title = zel::deviceTitle(zel::DeviceEntry{r.device.address, r.device.kind, cut(name, ShownChars), false, r.device.mapKind});
         if (r.device.guessed)
             title += QStringLiteral(" ?");
+        // One address behind two mux channels is two devices, told apart here.
+        if (!r.route.empty())
+            title += QStringLiteral(" · ") + zel::routeText(r.route);
         // A page is built when its tab comes to the front: a capture
         // refreshes the window, and a bus of a hundred devices would
         // otherwise build a hundred pages each time.
