@@ -94,7 +94,8 @@ QString routeText(const BusRoute &route)
         if (r.channels < 0) {
             part = DeviceTexts::tr("channel not known");
         } else if (r.channels == 0) {
-            part = DeviceTexts::tr("no channel");
+            // Every channel off: only the devices on the mux's own side answer.
+            part = DeviceTexts::tr("main bus");
         } else {
             QStringList numbers;
             for (int c = 0; c < 8; ++c)

@@ -100,7 +100,7 @@ struct MuxRoute {
 };
 // One entry a mux seen on the bus, in address order; empty without a mux.
 using BusRoute = std::vector<MuxRoute>;
-// "channel 1", "channels 0+3", "no channel", "channel not known"; the mux's
+// "channel 1", "channels 0+3", "main bus", "channel not known"; the mux's
 // address before each where there are several.
 QString routeText(const BusRoute &route);
 

@@ -145,7 +145,7 @@ QByteArray DeviceSession::renderStates() const
                    .arg(countOf(size_t(r.transactions), "transaction", "transactions"),
                         countOf(size_t(r.captures), "capture", "captures"));
         if (!r.route.empty())
-            out += QStringLiteral("  behind: %1\n").arg(routeText(r.route));
+            out += QStringLiteral("  seen on: %1\n").arg(routeText(r.route));
         for (const QString &line : r.lines)
             out += QStringLiteral("  ") + line + QLatin1Char('\n');
     }

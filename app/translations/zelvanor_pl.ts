@@ -980,8 +980,8 @@
         <translation>kanał nieznany</translation>
     </message>
     <message>
-        <source>no channel</source>
-        <translation>żaden kanał</translation>
+        <source>main bus</source>
+        <translation>magistrala główna</translation>
     </message>
     <message>
         <source>channel %1</source>

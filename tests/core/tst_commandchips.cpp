@@ -9,6 +9,9 @@
 #include "analysis/formats.h"
 #include "settings/mapfiles.h"
 #include "buscaptures.h"
+#include "scenario.h"
+
+#include <QFile>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -65,6 +68,7 @@ private Q_SLOTS:
     void mux();
     void muxKeepsDevicesApart();
     void json();
+    void scenario();
     void wrongLines_data();
     void wrongLines();
     void loading();
@@ -240,8 +244,8 @@ void tst_CommandChips::mux_data()
         << QStringList{"mux select channel 1", "channel 1: SHT3X single shot high repeatability", "mux selected: channel 1"};
     QTest::newRow("several channels, none")
         << QByteArray("S E0 05 P  S 46 10 P  S E0 00 P  S 46 10 P")
-        << QStringList{"mux select channels 0+2", "channels 0+2: BH1750 continuous H-resolution", "mux select no channel",
-                       "no channel: BH1750 continuous H-resolution"};
+        << QStringList{"mux select channels 0+2", "channels 0+2: BH1750 continuous H-resolution", "mux select main bus",
+                       "main bus: BH1750 continuous H-resolution"};
     QTest::newRow("the mux keeps the last of several bytes")
         << QByteArray("S E0 01 08 P  S 46 10 P")
         << QStringList{"mux select channel 3 (2 bytes written; the mux keeps the last)", "channel 3: BH1750 continuous H-resolution"};
@@ -285,7 +289,7 @@ void tst_CommandChips::muxKeepsDevicesApart()
     QCOMPARE(reports[3].device.kind, DeviceKind::Tca9548a);
     QCOMPARE(reports[3].lines, QStringList{"selected: not known after #1 in capture 2 was cut short by Buffer Full"});
     const QString states = QString::fromUtf8(session.renderStates());
-    QVERIFY2(states.contains(QStringLiteral("0x44 sht3x\n  1 transaction in 1 capture\n  behind: channel 1\n"
+    QVERIFY2(states.contains(QStringLiteral("0x44 sht3x\n  1 transaction in 1 capture\n  seen on: channel 1\n"
                                             "  last command: soft reset\n")),
              qPrintable(states));
 }
@@ -313,6 +317,25 @@ void tst_CommandChips::json()
     QCOMPARE(op[QStringLiteral("fields")][QStringLiteral("temperature")].toInt(), 0x6666);
     const QByteArray lines = renderDump(OutputFormat::Transactions, d, options);
     QVERIFY2(lines.contains("channel 2: SHT3X measurement: temperature = 25.00 °C, humidity = 50.00 %, CRC ok"), lines.constData());
+}
+
+// The simulated board's sensors scenario, as the guide shows it.
+void tst_CommandChips::scenario()
+{
+    QFile f(QStringLiteral(ZELVANOR_SOURCE_DIR "/sim/scenarios/sensors.txt"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QString error;
+    const auto scenario = sim::parseScenario(QString::fromUtf8(f.readAll()), &error);
+    QVERIFY2(scenario, qPrintable(error));
+    DeviceSession session = sessionFor(QStringLiteral("0x70 tca9548a\n0x44 sht3x\n0x23 bh1750\n"));
+    QStringList got;
+    for (const TransactionMeaning &m : session.addCapture(sim::buildDump(*scenario)))
+        got << m.text();
+    QCOMPARE(got, (QStringList{"mux select channel 2", "channel 2: SHT3X single shot high repeatability",
+                               "channel 2: SHT3X busy after single shot high repeatability",
+                               "channel 2: SHT3X measurement: temperature = 25.00 °C, humidity = 50.00 %, CRC ok",
+                               "mux select main bus", "main bus: BH1750 continuous H-resolution",
+                               "main bus: BH1750 measurement: illuminance = 28066.7 lx"}));
 }
 
 void tst_CommandChips::wrongLines_data()
