@@ -793,6 +793,11 @@ void CommandMapSet::replace(CommandMap map)
     m_maps.push_back(std::move(map));
 }
 
+void CommandMapSet::remove(QStringView kind)
+{
+    std::erase_if(m_maps, [&](const CommandMap &m) { return kind.compare(m.kind, Qt::CaseInsensitive) == 0; });
+}
+
 const CommandMap *CommandMapSet::find(QStringView kind) const
 {
     for (const CommandMap &m : m_maps)

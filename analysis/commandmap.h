@@ -184,6 +184,7 @@ class CommandMapSet {
 public:
     bool insert(CommandMap map);
     void replace(CommandMap map);
+    void remove(QStringView kind);
     const CommandMap *find(QStringView kind) const;
     const std::vector<CommandMap> &maps() const { return m_maps; }
     bool operator==(const CommandMapSet &) const = default;

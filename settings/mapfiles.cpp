@@ -9,6 +9,8 @@
 #include <QSet>
 #include <QStringDecoder>
 
+#include <algorithm>
+
 namespace zel {
 
 namespace {
@@ -168,8 +170,21 @@ LoadedMaps loadRegisterMaps(const QStringList &defaultFolders, const QStringList
         seen << canonical;
         RegisterMapSet set;
         readFolder(folder, set, out.warnings, cache, read);
-        for (const RegisterMap &m : set.maps())
+        // A later folder's file replaces an earlier one of its kind, also
+        // when one is a register map and the other a command map.
+        if (std::any_of(out.maps.maps().begin(), out.maps.maps().end(),
+                        [&](const RegisterMap &m) { return set.commands().find(m.kind); })) {
+            RegisterMapSet kept;
+            for (const RegisterMap &m : out.maps.maps())
+                if (!set.commands().find(m.kind))
+                    kept.insert(m);
+            kept.commands() = std::move(out.maps.commands());
+            out.maps = std::move(kept);
+        }
+        for (const RegisterMap &m : set.maps()) {
+            out.maps.commands().remove(m.kind);
             out.maps.replace(m);
+        }
         for (const CommandMap &m : set.commands().maps())
             out.maps.commands().replace(m);
     };

@@ -11,7 +11,9 @@
 #include "buscaptures.h"
 #include "scenario.h"
 
+#include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -393,6 +395,38 @@ void tst_CommandChips::loading()
         QVERIFY2(maps.commands().find(QString::fromLatin1(kind)), kind);
     QVERIFY(maps.find(u"ina219"));
     QCOMPARE(maps.commands().find(u"SHT3X")->addresses, (std::vector<uint8_t>{0x44, 0x45}));
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const auto write = [&](const QString &name, const QByteArray &text) {
+        QFile f(dir.filePath(name));
+        return f.open(QIODevice::WriteOnly) && f.write(text) == text.size();
+    };
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("a")) && QDir(dir.path()).mkpath(QStringLiteral("b")));
+    QVERIFY(write(QStringLiteral("a/one.map"), "kind dup\n[0x00 r 8 rw]\n"));
+    QVERIFY(write(QStringLiteral("a/two.cmd"), "kind dup\ncommand 01: go\n"));
+    QVERIFY(write(QStringLiteral("a/three.cmd"), "kind other\ncommand 01: go\nfield\n"));
+    QVERIFY(write(QStringLiteral("b/dup.cmd"), "kind dup\ncommand 02: stop\n"));
+    const QString a = dir.filePath(QStringLiteral("a")), b = dir.filePath(QStringLiteral("b"));
+    const LoadedMaps first = loadRegisterMaps({a});
+    QCOMPARE(first.warnings,
+             (QStringList{QDir::toNativeSeparators(a + QStringLiteral("/three.cmd"))
+                              + QStringLiteral(" line 3: a field line is \"field NAME [bytes=A-B] [H-L] ...\", the name one word; "
+                                               "the line is left out, the others apply."),
+                          QDir::toNativeSeparators(a + QStringLiteral("/two.cmd")) + QStringLiteral(": the kind \"dup\" is already given by ")
+                              + QDir::toNativeSeparators(a + QStringLiteral("/one.map")) + QStringLiteral("; this file is not used.")}));
+    QVERIFY(first.maps.find(u"dup") && !first.maps.commands().find(u"dup") && first.maps.commands().find(u"other"));
+    // The later folder's command map replaces the register map of its kind.
+    MapFileCache cache;
+    const LoadedMaps both = loadRegisterMaps({a, b}, {}, &cache);
+    QVERIFY(!both.maps.find(u"dup"));
+    QCOMPARE(both.maps.commands().find(u"dup")->commands.at(0).name, QStringLiteral("stop"));
+    QCOMPARE(loadRegisterMaps({a, b}, {}, &cache).maps, both.maps);
+    std::vector<DeviceBookError> errors;
+    const AddressBook book = AddressBook::parse(QStringLiteral("0x10 dup\n0x11 nothing\n"), &errors, &both.maps);
+    QCOMPARE(book.lookup(0x10).mapKind, QStringLiteral("dup"));
+    QCOMPARE(errors.size(), size_t(1));
+    QVERIFY2(errors[0].message.endsWith(QStringLiteral("or a register map's kind: other, dup")), qPrintable(errors[0].message));
 }
 
 QTEST_GUILESS_MAIN(tst_CommandChips)
