@@ -242,6 +242,15 @@ void Parser::line(QStringView keyword, QStringView rest)
         check(rest);
         return;
     }
+    if (keyword == u"note") {
+        if (m_block != Block::Command)
+            problem(DeviceTexts::tr("a note line belongs under a command"));
+        else if (rest.isEmpty() || rest.size() > MaxDescriptionLength)
+            problem(DeviceTexts::tr("a note has 1 to %1 characters").arg(MaxDescriptionLength));
+        else
+            m_map.commands.back().note = rest.toString();
+        return;
+    }
     m_block = Block::None;
     if (keyword == u"kind") {
         if (!validName(rest, MaxKindLength))
@@ -394,7 +403,7 @@ void Parser::line(QStringView keyword, QStringView rest)
         m_block = Block::Reply;
     } else {
         problem(DeviceTexts::tr("unknown line \"%1\": expected kind, description, addresses, crc, read, data, control, "
-                                "command, reply, field or check")
+                                "command, reply, field, check or note")
                     .arg(keyword.left(MaxMapNameLength)));
     }
 }

@@ -41,7 +41,7 @@ struct MapProblem;
 // "field NAME [bytes=A-B] [H-L] [signed] [lsb=X] [offset=X] [unit=U]
 // [digits=N] [: 0=name; 1=name]", the bits counted in those bytes taken
 // most significant first; without bytes= the whole command or reply, at
-// most 4 bytes.
+// most 4 bytes. "note TEXT" under a command is added to every later read.
 
 struct CommandField {
     QString name;
@@ -73,6 +73,9 @@ struct ChipCommand {
     QString reply;     // empty: a read after it is read as before
     bool busy = false;
     std::vector<CommandField> fields;
+    // "note TEXT": what every later read must be told once this command
+    // was seen (a setting the replies' scales do not follow).
+    QString note;
     int line = 0;
     bool operator==(const ChipCommand &) const = default;
 };

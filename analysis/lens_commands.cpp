@@ -52,6 +52,9 @@ protected:
         // The chip acts on the bytes it took only.
         const size_t taken = acceptedBytes(s);
         const DecodedWrite w = decodeWrite(m_map, std::span<const uint8_t>(op.data.data(), taken));
+        // Fields of several commands go by command and field name, so that
+        // one operation never names two values alike.
+        const bool several = w.commands.size() > 1;
         for (const DecodedCommand &c : w.commands) {
             const QString text = c.text();
             if (op.command.isEmpty())
@@ -59,6 +62,8 @@ protected:
             m_lastCommand = text;
             if (!c.command || c.cut)
                 continue;
+            if (!c.command->note.isEmpty() && !m_notes.contains(c.command->note))
+                m_notes << c.command->note;
             if (!c.command->reply.isEmpty()) {
                 m_reply = c.command->reply;
                 m_replyAssumed = false;
@@ -66,7 +71,9 @@ protected:
                 m_busy = c.command->busy;
                 m_busyAfter = c.command->name;
             }
-            take(op, c.fields);
+            addFields(op, c.fields, several ? c.command->name : QString());
+            if (!c.fields.empty())
+                remember(c.command->name, text);
         }
         m_dataBytes += w.dataBytes;
         if (op.command.isEmpty() && w.dataBytes > 0)
@@ -91,7 +98,9 @@ protected:
         }
         const DecodedReply d = decodeReply(m_map, *reply, op.data);
         op.command = reply->name;
-        take(op, d.fields);
+        addFields(op, d.fields, QString());
+        for (const FieldReading &f : d.fields)
+            remember(f.name, f.text());
         QString text = prefix() + QLatin1Char(' ') + reply->name;
         if (!d.fields.empty())
             text += QStringLiteral(": ") + d.text();
@@ -121,6 +130,8 @@ protected:
         else if (m_replyCapture != 0 && m_replyCapture != currentCapture())
             addNote(op, DeviceTexts::tr("command carried over from capture %1: assumed, as the bus between captures is not recorded")
                             .arg(m_replyCapture));
+        for (const QString &n : m_notes)
+            addNote(op, n);
         m_busy = false;
         return op;
     }
@@ -134,19 +145,36 @@ protected:
     }
 
 private:
-    // The fields into the operation and the chip's state.
-    void take(DeviceOperation &op, const std::vector<FieldReading> &fields)
+    // The fields into the operation, named "COMMAND.FIELD" after a
+    // command given, and "#2", "#3" after a name met again.
+    static void addFields(DeviceOperation &op, const std::vector<FieldReading> &fields, const QString &command)
     {
         for (const FieldReading &f : fields) {
-            op.fields.push_back({f.name, f.raw, f.valueName});
+            QString name = command.isEmpty() ? f.name : command + QLatin1Char('.') + f.name;
+            const auto taken = [&](const QString &n) {
+                return std::any_of(op.fields.begin(), op.fields.end(), [&](const FieldMeaning &m) { return m.name == n; });
+            };
+            if (taken(name)) {
+                int k = 2;
+                while (taken(name + QLatin1Char('#') + QString::number(k)))
+                    ++k;
+                name += QLatin1Char('#') + QString::number(k);
+            }
+            op.fields.push_back({name, f.raw, f.valueName});
             if (f.scaled && f.valueName.isEmpty())
-                op.quantities.emplace_back(f.name, ScaledValue{*f.scaled, f.unit, f.digits});
-            const auto at = std::find_if(m_values.begin(), m_values.end(), [&](const auto &v) { return v.first == f.name; });
-            if (at == m_values.end())
-                m_values.emplace_back(f.name, f.text());
-            else
-                at->second = f.text();
+                op.quantities.emplace_back(name, ScaledValue{*f.scaled, f.unit, f.digits});
         }
+    }
+
+    // The chip's state: the last reading of each reply value and of each
+    // command with values, in the order first seen.
+    void remember(const QString &key, const QString &text)
+    {
+        const auto at = std::find_if(m_values.begin(), m_values.end(), [&](const auto &v) { return v.first == key; });
+        if (at == m_values.end())
+            m_values.emplace_back(key, text);
+        else
+            at->second = text;
     }
 
     const CommandMap &m_map;
@@ -157,6 +185,7 @@ private:
     QString m_busyAfter;
     QString m_lastCommand;
     std::vector<std::pair<QString, QString>> m_values; // the last of each field, in the order first seen
+    QStringList m_notes; // of the commands seen that carry one
     size_t m_dataBytes = 0;
     int m_crcErrors = 0;
 };

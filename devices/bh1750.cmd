@@ -20,8 +20,10 @@ command 23: one time L-resolution -> measurement
 # lux below assume 69; with another MTreg multiply by 69/MTreg.
 command 01000_xxx: MTreg high bits
 field MTreg_7_5 2-0
+note MTreg was written: the lux assume 69, multiply by 69/MTreg
 command 011x_xxxx: MTreg low bits
 field MTreg_4_0 4-0
+note MTreg was written: the lux assume 69, multiply by 69/MTreg
 
 reply measurement 2
 field illuminance lsb=1/1.2 unit=lx digits=1

@@ -892,10 +892,6 @@
         <translation>druga odpowiedź &quot;%1&quot;; obowiązuje pierwsza</translation>
     </message>
     <message>
-        <source>unknown line &quot;%1&quot;: expected kind, description, addresses, crc, read, data, control, command, reply, field or check</source>
-        <translation>nieznany wiersz &quot;%1&quot;: oczekiwano kind, description, addresses, crc, read, data, control, command, reply, field albo check</translation>
-    </message>
-    <message>
         <source>a field line belongs under a command or a reply</source>
         <translation>wiersz field należy umieścić pod poleceniem albo odpowiedzią</translation>
     </message>
@@ -1094,6 +1090,18 @@
     <message>
         <source>the bus showed %1 before</source>
         <translation>wcześniej magistrala pokazała %1</translation>
+    </message>
+    <message>
+        <source>a note line belongs under a command</source>
+        <translation>wiersz note należy umieścić pod poleceniem</translation>
+    </message>
+    <message>
+        <source>a note has 1 to %1 characters</source>
+        <translation>uwaga ma od 1 do %1 znaków</translation>
+    </message>
+    <message>
+        <source>unknown line &quot;%1&quot;: expected kind, description, addresses, crc, read, data, control, command, reply, field, check or note</source>
+        <translation>nieznany wiersz &quot;%1&quot;: oczekiwano kind, description, addresses, crc, read, data, control, command, reply, field, check albo note</translation>
     </message>
 </context>
 </TS>

@@ -154,8 +154,10 @@ void tst_CommandChips::chips_data()
         << QStringLiteral("0x5C bh1750") << QByteArray("S B8 21 P  S B9 83 90n P")
         << QStringList{"BH1750 one time H-resolution mode 2", "BH1750 measurement mode 2: illuminance = 14033.3 lx"};
     QTest::newRow("bh1750 MTreg 0x45 (69, the default) in two opcodes")
-        << QStringLiteral("0x23 bh1750") << QByteArray("S 46 42 P  S 46 65 P")
-        << QStringList{"BH1750 MTreg high bits: MTreg_7_5 = 2", "BH1750 MTreg low bits: MTreg_4_0 = 5"};
+        << QStringLiteral("0x23 bh1750") << QByteArray("S 46 42 P  S 46 65 P  S 46 10 P  S 47 83 90n P")
+        << QStringList{"BH1750 MTreg high bits: MTreg_7_5 = 2", "BH1750 MTreg low bits: MTreg_4_0 = 5",
+                       "BH1750 continuous H-resolution",
+                       "BH1750 measurement: illuminance = 28066.7 lx (MTreg was written: the lux assume 69, multiply by 69/MTreg)"};
     QTest::newRow("bh1750 read before any opcode: assumed H")
         << QStringLiteral("0x23 bh1750") << QByteArray("S 47 00 0Cn P")
         << QStringList{"BH1750 measurement: illuminance = 10.0 lx (no command seen before: taken as measurement)"};
@@ -319,6 +321,26 @@ void tst_CommandChips::json()
     QCOMPARE(op[QStringLiteral("fields")][QStringLiteral("temperature")].toInt(), 0x6666);
     const QByteArray lines = renderDump(OutputFormat::Transactions, d, options);
     QVERIFY2(lines.contains("channel 2: SHT3X measurement: temperature = 25.00 °C, humidity = 50.00 %, CRC ok"), lines.constData());
+
+    // Several commands in one write: each value named once, by command.
+    DeviceSession more = sessionFor(QStringLiteral("0x3C ssd1306\n0x60 mcp4725\n"));
+    const test::Dump d2 = captureOf("S 78 00 21 00 7F 22 00 07 P  S C0 0F FF 08 00 P");
+    const CaptureMeaning m2 = more.addCapture(d2);
+    options.meaning = &m2;
+    const QJsonArray t2 = QJsonDocument::fromJson(renderDump(OutputFormat::Json, d2, options)).object()[QStringLiteral("transactions")].toArray();
+    const auto firstOp = [&](int k) {
+        return t2[k][QStringLiteral("device")][QStringLiteral("operations")].toArray()[0].toObject();
+    };
+    QCOMPARE(firstOp(0)[QStringLiteral("fields")].toObject(),
+             (QJsonObject{{QStringLiteral("column address.start"), 0}, {QStringLiteral("column address.end"), 127},
+                          {QStringLiteral("page address.start"), 0}, {QStringLiteral("page address.end"), 7}}));
+    QCOMPARE(firstOp(0)[QStringLiteral("command")].toString(), QStringLiteral("column address"));
+    const QJsonObject q2 = firstOp(1)[QStringLiteral("quantities")].toObject();
+    QCOMPARE(q2.keys(), (QStringList{"fast write.DAC", "fast write.DAC#2"}));
+    QCOMPARE(q2[QStringLiteral("fast write.DAC#2")][QStringLiteral("value")].toDouble(), 50.0);
+    QCOMPARE(firstOp(1)[QStringLiteral("fields")][QStringLiteral("fast write.PD#2")].toString(), QStringLiteral("normal"));
+    QVERIFY2(more.renderStates().contains("  column address: start = 0, end = 127\n  page address: start = 0, end = 7\n"),
+             more.renderStates().constData());
 }
 
 // The simulated board's sensors scenario, as the guide shows it.
@@ -371,7 +393,7 @@ void tst_CommandChips::wrongLines_data()
                           "6: a check line is \"check bytes=A-B at=N\": byte N of the reply holds the CRC of bytes A to B\n"
                           "7: a control byte is one byte\n"
                           "8: unknown line \"colour\": expected kind, description, addresses, crc, read, data, control, command, "
-                          "reply, field or check");
+                          "reply, field, check or note");
 }
 
 void tst_CommandChips::wrongLines()
@@ -394,6 +416,15 @@ void tst_CommandChips::loading()
     for (const char *kind : {"sht3x", "aht20", "bh1750", "ssd1306", "sh1106", "mcp4725"})
         QVERIFY2(maps.commands().find(QString::fromLatin1(kind)), kind);
     QVERIFY(maps.find(u"ina219"));
+    // The guide shows these four whole, as shipped.
+    QFile guide(QStringLiteral(ZELVANOR_SOURCE_DIR "/doc/guide.md"));
+    QVERIFY(guide.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(guide.readAll());
+    for (const char *name : {"sht3x", "bh1750", "ssd1306", "mcp4725"}) {
+        QFile f(QStringLiteral(ZELVANOR_SOURCE_DIR "/devices/%1.cmd").arg(QLatin1String(name)));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY2(text.contains(QStringLiteral("```ini\n") + QString::fromUtf8(f.readAll()) + QStringLiteral("```\n")), name);
+    }
     QCOMPARE(maps.commands().find(u"SHT3X")->addresses, (std::vector<uint8_t>{0x44, 0x45}));
 
     QTemporaryDir dir;
