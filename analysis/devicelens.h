@@ -61,6 +61,10 @@ public:
     // address behind two channels is two devices.
     const BusRoute &route() const { return m_route; }
     void setRoute(BusRoute route) { m_route = std::move(route); }
+    // The device answered while every mux had every channel off: it sits
+    // on the main bus, and is the same device whatever the muxes select.
+    bool onMainBus() const { return m_onMainBus; }
+    void setOnMainBus() { m_onMainBus = true; }
     // A mux: its control register, as far as the bus showed it.
     virtual bool isMux() const { return false; }
     virtual std::optional<uint8_t> muxSelection() const { return std::nullopt; }
@@ -107,6 +111,7 @@ private:
     uint8_t m_firstAddress = 0;
     int m_transactionNumber = 0;
     BusRoute m_route;
+    bool m_onMainBus = false;
 };
 
 // Devices with a register pointer written first: the LM75, the clocks, the

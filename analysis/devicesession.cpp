@@ -31,11 +31,24 @@ void DeviceSession::setMaps(RegisterMapSet maps)
     std::erase_if(m_lenses, [](const std::unique_ptr<DeviceLens> &lens) { return lens->entry().kind == DeviceKind::Mapped; });
 }
 
+namespace {
+
+bool mainBusOnly(const BusRoute &route)
+{
+    return !route.empty() && std::all_of(route.begin(), route.end(), [](const MuxRoute &r) { return r.channels == 0; });
+}
+
+} // namespace
+
 DeviceLens &DeviceSession::lensFor(uint8_t address, const BusRoute &route)
 {
-    // A mux answers on the bus it sits on, whatever it selected.
+    // A mux answers on the bus it sits on, whatever it selected; so does a
+    // device that answered with every channel off.
     for (const auto &lens : m_lenses)
-        if (lens->covers(address) && (lens->isMux() || lens->route() == route))
+        if (lens->covers(address) && (lens->isMux() || lens->onMainBus()))
+            return *lens;
+    for (const auto &lens : m_lenses)
+        if (lens->covers(address) && lens->route() == route)
             return *lens;
     // A device seen before any mux was is taken to sit behind the first
     // channels it is seen on after.
@@ -85,12 +98,16 @@ CaptureMeaning DeviceSession::addTransactions(const std::vector<Transaction> &tr
         } else {
             const BusRoute route = currentRoute();
             DeviceLens &lens = lensFor(first->address(), route);
-            if (!lens.isMux())
-                m.route = route;
             m.hasDevice = true;
             m.device = lens.entry();
             lens.takesPartIn(m_captures);
             m.operations = lens.read(t);
+            if (!lens.isMux() && !lens.onMainBus() && mainBusOnly(route)
+                && std::any_of(t.segments.begin(), t.segments.end(),
+                               [&](const Segment &s) { return s.hasAddress && !s.addressNack && lens.covers(s.address()); }))
+                lens.setOnMainBus();
+            if (!lens.isMux())
+                m.route = lens.onMainBus() ? lens.route() : route;
             const auto nacks = std::count_if(t.segments.begin(), t.segments.end(), [](const Segment &s) { return s.hasAddress && s.addressNack; });
             const auto busy = std::count_if(m.operations.begin(), m.operations.end(),
                                             [](const DeviceOperation &op) { return op.kind == DeviceOperation::Kind::Busy; });

@@ -69,6 +69,7 @@ private Q_SLOTS:
     void mux_data();
     void mux();
     void muxKeepsDevicesApart();
+    void mainBusDevice();
     void json();
     void scenario();
     void wrongLines_data();
@@ -296,6 +297,27 @@ void tst_CommandChips::muxKeepsDevicesApart()
     QVERIFY2(states.contains(QStringLiteral("0x44 sht3x\n  1 transaction in 1 capture\n  seen on: channel 1\n"
                                             "  last command: soft reset\n")),
              qPrintable(states));
+}
+
+// A device that answers with every channel off is on the main bus: one
+// device whatever the mux selects later. One that does not answer then is
+// not taken for one.
+void tst_CommandChips::mainBusDevice()
+{
+    DeviceSession session = sessionFor(QStringLiteral("0x70 tca9548a\n0x44 sht3x\n0x23 bh1750\n"));
+    QCOMPARE(meanings(session, "S E0 00 P  S 46 10 P  S 88n P  S E0 02 P  S 46 11 P  S 88 24 00 P  S E0 04 P  S 47 00 18n P"),
+             (QStringList{"mux select main bus", "main bus: BH1750 continuous H-resolution", "main bus: unreadable: no device answered",
+                          "mux select channel 1", "main bus: BH1750 continuous H-resolution mode 2",
+                          "channel 1: SHT3X single shot high repeatability", "mux select channel 2",
+                          "main bus: BH1750 measurement mode 2: illuminance = 10.0 lx"}));
+    const std::vector<DeviceReport> reports = session.reports();
+    QCOMPARE(reports.size(), size_t(4));
+    QCOMPARE(reports[0].device.kind, DeviceKind::Mapped);
+    QCOMPARE(reports[0].transactions, 3);
+    QCOMPARE(reports[0].route, (BusRoute{{0x70, 0}}));
+    QCOMPARE(reports[1].route, (BusRoute{{0x70, 0}}));
+    QCOMPARE(reports[1].transactions, 1);
+    QCOMPARE(reports[2].route, (BusRoute{{0x70, 2}}));
 }
 
 void tst_CommandChips::json()
