@@ -66,6 +66,13 @@ void tst_DevicesMux::channelsAndCommands()
     QVERIFY2(page(1).contains(QStringLiteral("Za multiplekserem: kanał 2\nostatnie polecenie: soft reset")), qPrintable(page(1)));
     QVERIFY2(page(2).endsWith(QStringLiteral("wybrany: kanał 2 (rejestr sterujący 0000 0100)")), qPrintable(page(2)));
 
+    // The sensor behind channel 2 stays in front when a capture comes,
+    // though the one behind channel 1 has its address.
+    tabs->setCurrentIndex(1);
+    watch.addCapture(zel::test::captureOf("S 88 30 A2 P"));
+    QCOMPARE(tabs->currentIndex(), 1);
+    QCOMPARE(tabs->tabText(1), QStringLiteral("0x44 sht3x Wilgotność · kanał 2"));
+
     // The command map edited: the sensors start again, read as it says now.
     writeFile(maps + QStringLiteral("/sht3x.cmd"), "kind sht3x\ncommand 30 A2: reset\n");
     QTRY_COMPARE(titles(), (QStringList{"0x44 sht3x Wilgotność", "0x70 tca9548a Rozgałęźnik"}));
