@@ -164,6 +164,8 @@ std::unique_ptr<DeviceLens> makeLens(const DeviceEntry &entry, const RegisterMap
     if (entry.kind == DeviceKind::Mapped) {
         if (const RegisterMap *map = maps ? maps->find(entry.mapKind) : nullptr)
             return makeMapLens(entry, *map);
+        if (const CommandMap *map = maps ? maps->commands().find(entry.mapKind) : nullptr)
+            return makeCommandLens(entry, *map);
         return makeRegistersLens(entry);
     }
     if (isEeprom(entry.kind))
@@ -180,6 +182,8 @@ std::unique_ptr<DeviceLens> makeLens(const DeviceEntry &entry, const RegisterMap
     case DeviceKind::Tca6408:
     case DeviceKind::Pca9554:
         return makeRegisterPortLens(entry);
+    case DeviceKind::Tca9548a:
+        return makeMuxLens(entry);
     default:
         return makeRegistersLens(entry);
     }

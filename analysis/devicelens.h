@@ -57,6 +57,17 @@ public:
     int transactions() const { return m_transactions; }
     int captures() const { return m_captures; }
     uint8_t firstAddress() const { return m_seen ? m_firstAddress : m_entry.address; }
+    // The mux channels this lens's device is seen behind; a device at one
+    // address behind two channels is two devices.
+    const BusRoute &route() const { return m_route; }
+    void setRoute(BusRoute route) { m_route = std::move(route); }
+    // The device answered while every mux had every channel off: it sits
+    // on the main bus, and is the same device whatever the muxes select.
+    bool onMainBus() const { return m_onMainBus; }
+    void setOnMainBus() { m_onMainBus = true; }
+    // A mux: its control register, as far as the bus showed it.
+    virtual bool isMux() const { return false; }
+    virtual std::optional<uint8_t> muxSelection() const { return std::nullopt; }
 
 protected:
     // The bus went on where the capture could not follow (Buffer Full, or a
@@ -99,6 +110,8 @@ private:
     bool m_seen = false;
     uint8_t m_firstAddress = 0;
     int m_transactionNumber = 0;
+    BusRoute m_route;
+    bool m_onMainBus = false;
 };
 
 // Devices with a register pointer written first: the LM75, the clocks, the
@@ -154,5 +167,7 @@ std::unique_ptr<DeviceLens> makeQuasiPortLens(const DeviceEntry &entry);
 std::unique_ptr<DeviceLens> makeRegisterPortLens(const DeviceEntry &entry);
 std::unique_ptr<DeviceLens> makeRegistersLens(const DeviceEntry &entry);
 std::unique_ptr<DeviceLens> makeMapLens(const DeviceEntry &entry, const RegisterMap &map);
+std::unique_ptr<DeviceLens> makeCommandLens(const DeviceEntry &entry, const CommandMap &map);
+std::unique_ptr<DeviceLens> makeMuxLens(const DeviceEntry &entry);
 
 } // namespace zel

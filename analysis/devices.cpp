@@ -25,6 +25,7 @@ constexpr KindInfo Kinds[] = {
     {DeviceKind::Eeprom24c512, "24c512"}, {DeviceKind::Lm75, "lm75"},           {DeviceKind::Ds1307, "ds1307"},
     {DeviceKind::Ds3231, "ds3231"},       {DeviceKind::Pcf8574, "pcf8574"},     {DeviceKind::Pcf8574a, "pcf8574a"},
     {DeviceKind::Tca6408, "tca6408"},     {DeviceKind::Pca9554, "pca9554"},     {DeviceKind::Registers, "registers"},
+    {DeviceKind::Tca9548a, "tca9548a"},   {DeviceKind::Tca9548a, "pca9548a"},
 };
 
 } // namespace
@@ -86,6 +87,29 @@ const char *operationName(DeviceOperation::Kind kind)
     return "";
 }
 
+QString routeText(const BusRoute &route)
+{
+    QStringList parts;
+    for (const MuxRoute &r : route) {
+        QString part;
+        if (r.channels < 0) {
+            part = DeviceTexts::tr("channel not known");
+        } else if (r.channels == 0) {
+            // Every channel off: only the devices on the mux's own side answer.
+            part = DeviceTexts::tr("main bus");
+        } else {
+            QStringList numbers;
+            for (int c = 0; c < 8; ++c)
+                if (r.channels >> c & 1)
+                    numbers << QString::number(c);
+            part = (numbers.size() == 1 ? DeviceTexts::tr("channel %1") : DeviceTexts::tr("channels %1"))
+                       .arg(numbers.join(QLatin1Char('+')));
+        }
+        parts << (route.size() > 1 ? hexAddress(r.mux) + QLatin1Char(' ') + part : part);
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
 QString TransactionMeaning::text() const
 {
     QStringList parts;
@@ -98,7 +122,8 @@ QString TransactionMeaning::text() const
     }
     if (!note.isEmpty())
         parts << note;
-    return parts.join(QStringLiteral("; "));
+    const QString joined = parts.join(QStringLiteral("; "));
+    return route.empty() || joined.isEmpty() ? joined : routeText(route) + QStringLiteral(": ") + joined;
 }
 
 // ---------------------------------------------------------------------------
@@ -183,13 +208,16 @@ AddressBook AddressBook::parse(const QString &text, std::vector<DeviceBookError>
         }
         std::optional<DeviceKind> kind = deviceKindFromName(m.captured(2));
         const RegisterMap *map = kind || !maps ? nullptr : maps->find(m.captured(2));
-        if (map)
+        const CommandMap *commands = kind || map || !maps ? nullptr : maps->commands().find(m.captured(2));
+        if (map || commands)
             kind = DeviceKind::Mapped;
         if (!kind) {
-            if (maps && !maps->isEmpty()) {
+            if (maps && (!maps->isEmpty() || !maps->commands().maps().empty())) {
                 QStringList mapped;
                 for (const RegisterMap &rm : maps->maps())
                     mapped << rm.kind;
+                for (const CommandMap &cm : maps->commands().maps())
+                    mapped << cm.kind;
                 fail(DeviceTexts::tr("unknown kind '%1': use one of %2, or a register map's kind: %3")
                          .arg(m.captured(2), deviceKindNames(), mapped.join(QStringLiteral(", "))));
             } else {
@@ -203,6 +231,8 @@ AddressBook AddressBook::parse(const QString &text, std::vector<DeviceBookError>
         e.kind = *kind;
         if (map)
             e.mapKind = map->kind;
+        else if (commands)
+            e.mapKind = commands->kind;
         e.name = m.captured(3).trimmed();
         e.guessed = false;
         if (map && !map->parameters.empty()) {

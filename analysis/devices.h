@@ -27,7 +27,8 @@ enum class DeviceKind : uint8_t {
     Ds1307, Ds3231,
     Pcf8574, Pcf8574a, Tca6408, Pca9554,
     Registers,
-    Mapped, // a chip described by a register map; DeviceEntry::mapKind names it
+    Mapped, // a chip described by a register or command map; DeviceEntry::mapKind names it
+    Tca9548a, // an I2C mux: which channels the devices behind it answer on
 };
 
 // The kind's name as Devices.ini and the outputs spell it ("24c02", "lm75").
@@ -106,6 +107,18 @@ struct RegisterEntry {
     // "assumed" (the scale took a configuration not seen), "fifo".
     QStringList marks;
 };
+// Which channels a mux had selected when a transaction ran: channels is its
+// control register's bit mask, or -1 where it is not known.
+struct MuxRoute {
+    uint8_t mux = 0;
+    int channels = -1;
+    bool operator==(const MuxRoute &) const = default;
+};
+// One entry a mux seen on the bus, in address order; empty without a mux.
+using BusRoute = std::vector<MuxRoute>;
+// "channel 1", "channels 0+3", "main bus", "channel not known"; the mux's
+// address before each where there are several.
+QString routeText(const BusRoute &route);
 
 // One thing a transaction did to a device.
 struct DeviceOperation {
@@ -124,6 +137,11 @@ struct DeviceOperation {
     std::vector<FieldMeaning> fields;      // mapped register: its fields as the map names them
     std::optional<ScaledValue> scaled;     // mapped register: its value in the map's unit
     std::vector<RegisterEntry> registers;  // mapped device: every register it touched, in order
+    // Command-based chip: the command's or reply's name, its values in units,
+    // and whether the CRCs of its words were right (none: none checked).
+    QString command;
+    std::vector<std::pair<QString, ScaledValue>> quantities;
+    std::optional<bool> crcOk;
 };
 
 const char *operationName(DeviceOperation::Kind kind);
@@ -137,6 +155,7 @@ struct TransactionMeaning {
     // Every address Nack in it is the device's lens telling it was busy (an
     // EEPROM in its write cycle), not a device missing.
     bool busy = false;
+    BusRoute route;         // the mux channels it went to
 
     // "EEPROM write 2 bytes at 0x0010: 5A 6B; ...", the note included.
     QString text() const;
@@ -173,6 +192,7 @@ struct DeviceReport {
     // changedIn equal to lastCapture marks what the last capture changed.
     std::vector<RegisterState> registers;
     int lastCapture = 0;
+    BusRoute route; // behind which mux channels it was seen
 };
 
 // The devices of a bus followed from one capture to the next: give it the
@@ -203,7 +223,8 @@ public:
     QByteArray renderStates() const;
 
 private:
-    DeviceLens &lensFor(uint8_t address);
+    DeviceLens &lensFor(uint8_t address, const BusRoute &route);
+    BusRoute currentRoute() const;
 
     AddressBook m_book;
     std::shared_ptr<const RegisterMapSet> m_maps = std::make_shared<RegisterMapSet>();

@@ -31,14 +31,49 @@ void DeviceSession::setMaps(RegisterMapSet maps)
     std::erase_if(m_lenses, [](const std::unique_ptr<DeviceLens> &lens) { return lens->entry().kind == DeviceKind::Mapped; });
 }
 
-DeviceLens &DeviceSession::lensFor(uint8_t address)
+namespace {
+
+bool mainBusOnly(const BusRoute &route)
 {
+    return !route.empty() && std::all_of(route.begin(), route.end(), [](const MuxRoute &r) { return r.channels == 0; });
+}
+
+} // namespace
+
+DeviceLens &DeviceSession::lensFor(uint8_t address, const BusRoute &route)
+{
+    // A mux answers on the bus it sits on, whatever it selected; so does a
+    // device that answered with every channel off.
     for (const auto &lens : m_lenses)
-        if (lens->covers(address))
+        if (lens->covers(address) && (lens->isMux() || lens->onMainBus()))
             return *lens;
+    for (const auto &lens : m_lenses)
+        if (lens->covers(address) && lens->route() == route)
+            return *lens;
+    // A device seen before any mux was is taken to sit behind the first
+    // channels it is seen on after.
+    for (const auto &lens : m_lenses)
+        if (lens->covers(address) && lens->route().empty()) {
+            lens->setRoute(route);
+            return *lens;
+        }
     DeviceEntry entry = m_book.lookup(address);
     m_lenses.push_back(makeLens(entry, m_maps.get()));
+    if (!m_lenses.back()->isMux())
+        m_lenses.back()->setRoute(route);
     return *m_lenses.back();
+}
+
+BusRoute DeviceSession::currentRoute() const
+{
+    BusRoute out;
+    for (const auto &lens : m_lenses)
+        if (lens->isMux()) {
+            const std::optional<uint8_t> selected = lens->muxSelection();
+            out.push_back({lens->entry().address, selected ? int(*selected) : -1});
+        }
+    std::sort(out.begin(), out.end(), [](const MuxRoute &a, const MuxRoute &b) { return a.mux < b.mux; });
+    return out;
 }
 
 CaptureMeaning DeviceSession::addCapture(std::span<const uint8_t, dump::Size> bytes)
@@ -61,11 +96,18 @@ CaptureMeaning DeviceSession::addTransactions(const std::vector<Transaction> &tr
                 m.note = t.number == 0 ? DeviceTexts::tr("unreadable: no address byte (the capture began inside this transfer)")
                                        : DeviceTexts::tr("unreadable: no address byte (no Start before these bytes)");
         } else {
-            DeviceLens &lens = lensFor(first->address());
+            const BusRoute route = currentRoute();
+            DeviceLens &lens = lensFor(first->address(), route);
             m.hasDevice = true;
             m.device = lens.entry();
             lens.takesPartIn(m_captures);
             m.operations = lens.read(t);
+            if (!lens.isMux() && !lens.onMainBus() && mainBusOnly(route)
+                && std::any_of(t.segments.begin(), t.segments.end(),
+                               [&](const Segment &s) { return s.hasAddress && !s.addressNack && lens.covers(s.address()); }))
+                lens.setOnMainBus();
+            if (!lens.isMux())
+                m.route = lens.onMainBus() ? lens.route() : route;
             const auto nacks = std::count_if(t.segments.begin(), t.segments.end(), [](const Segment &s) { return s.hasAddress && s.addressNack; });
             const auto busy = std::count_if(m.operations.begin(), m.operations.end(),
                                             [](const DeviceOperation &op) { return op.kind == DeviceOperation::Kind::Busy; });
@@ -86,6 +128,7 @@ std::vector<DeviceReport> DeviceSession::reports() const
         r.transactions = lens->transactions();
         r.captures = lens->captures();
         r.lastCapture = m_captures;
+        r.route = lens->route();
         r.lines = lens->stateLines();
         lens->report(r);
         out.push_back(std::move(r));
@@ -101,7 +144,8 @@ std::vector<DeviceReport> DeviceSession::reports() const
         lens->report(r);
         out.push_back(std::move(r));
     }
-    std::sort(out.begin(), out.end(), [](const DeviceReport &a, const DeviceReport &b) { return a.device.address < b.device.address; });
+    std::stable_sort(out.begin(), out.end(),
+                     [](const DeviceReport &a, const DeviceReport &b) { return a.device.address < b.device.address; });
     return out;
 }
 
@@ -117,6 +161,8 @@ QByteArray DeviceSession::renderStates() const
         out += QStringLiteral("  %1 in %2\n")
                    .arg(countOf(size_t(r.transactions), "transaction", "transactions"),
                         countOf(size_t(r.captures), "capture", "captures"));
+        if (!r.route.empty())
+            out += QStringLiteral("  seen on: %1\n").arg(routeText(r.route));
         for (const QString &line : r.lines)
             out += QStringLiteral("  ") + line + QLatin1Char('\n');
     }

@@ -187,6 +187,27 @@ void appendOperationJson(QByteArray &out, const DeviceOperation &op, DeviceKind 
         appendScaledJson(out, *op.scaled);
     if (!op.registers.empty())
         appendRegistersJson(out, op.registers);
+    // A command-based chip's command or reply, its values in units and its CRCs.
+    if (!op.command.isEmpty()) {
+        out += ", \"command\": ";
+        appendJsonString(out, op.command);
+    }
+    if (!op.quantities.empty()) {
+        out += ", \"quantities\": {";
+        for (size_t k = 0; k < op.quantities.size(); ++k) {
+            if (k > 0)
+                out += ", ";
+            appendJsonString(out, op.quantities[k].first);
+            out += ": {\"value\": ";
+            appendJsonNumber(out, op.quantities[k].second.value, op.quantities[k].second.digits);
+            out += ", \"unit\": ";
+            appendJsonString(out, op.quantities[k].second.unit);
+            out += '}';
+        }
+        out += '}';
+    }
+    if (op.crcOk)
+        out += QByteArray(", \"crc\": ") + (*op.crcOk ? "\"ok\"" : "\"wrong\"");
     if (op.celsius) {
         out += ", \"celsius\": ";
         appendJsonNumber(out, *op.celsius);
@@ -230,8 +251,19 @@ void appendDeviceJson(QByteArray &out, const CaptureMeaning *meaning, size_t ind
     out += "{\"name\": ";
     appendJsonString(out, m.device.name);
     out += ", \"kind\": \"" + deviceKindName(m.device).toUtf8() + "\", \"address\": "
-        + QByteArray::number(m.device.address) + ", \"guessed\": " + (m.device.guessed ? "true" : "false")
-        + ", \"operations\": [";
+        + QByteArray::number(m.device.address) + ", \"guessed\": " + (m.device.guessed ? "true" : "false");
+    // Behind a mux: each mux's address and selected channel mask (null: not known).
+    if (!m.route.empty()) {
+        out += ", \"route\": [";
+        for (size_t k = 0; k < m.route.size(); ++k) {
+            if (k > 0)
+                out += ", ";
+            out += "{\"mux\": " + QByteArray::number(m.route[k].mux) + ", \"channels\": "
+                + (m.route[k].channels < 0 ? QByteArray("null") : QByteArray::number(m.route[k].channels)) + '}';
+        }
+        out += ']';
+    }
+    out += ", \"operations\": [";
     for (size_t k = 0; k < m.operations.size(); ++k) {
         if (k > 0)
             out += ", ";

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "analysis/commandmap.h"
+
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -278,11 +280,15 @@ public:
     const RegisterMap *find(QStringView kind) const;
     const std::vector<RegisterMap> &maps() const { return m_maps; }
     bool isEmpty() const { return m_maps.empty(); }
+    // The chips without a register pointer of the same load (*.cmd files).
+    CommandMapSet &commands() { return m_commands; }
+    const CommandMapSet &commands() const { return m_commands; }
 
     bool operator==(const RegisterMapSet &) const = default;
 
 private:
     std::vector<RegisterMap> m_maps;
+    CommandMapSet m_commands;
 };
 
 } // namespace zel

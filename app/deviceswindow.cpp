@@ -206,6 +206,8 @@ QWidget *devicePage(const zel::DeviceReport &r, const QFont &font)
                        .arg(r.transactions)
                        .arg(captures)
                        .arg(captures == 1 ? QStringLiteral("pobraniu") : QStringLiteral("pobraniach")));
+    if (!r.route.empty())
+        about->setText(about->text() + QLatin1Char('\n') + TFormUrzadzenia::tr("Za multiplekserem: %1").arg(zel::routeText(r.route)));
     layout->addWidget(about);
 
     const QFont fixed = zel::monospaceLike(font);
@@ -371,8 +373,11 @@ void TFormUrzadzenia::refresh()
 
     // The tab of the device shown stays in front across the rebuild, also
     // when Devices.ini gives that device another name or kind: it is known
-    // by the bus address it stands at.
-    const int current = ui->Zakladki->count() > 0 ? ui->Zakladki->tabBar()->tabData(ui->Zakladki->currentIndex()).toInt() : -1;
+    // by the bus address it stands at, and the mux channels it sits behind.
+    const QVariantList inFront = ui->Zakladki->count() > 0 ? ui->Zakladki->tabBar()->tabData(ui->Zakladki->currentIndex()).toList()
+                                                           : QVariantList();
+    const int current = inFront.value(0, -1).toInt();
+    const QString currentRoute = inFront.value(1).toString();
     ui->Zakladki->setUpdatesEnabled(false);
     m_reports.clear();
     while (ui->Zakladki->count() > 0) {
@@ -383,12 +388,15 @@ void TFormUrzadzenia::refresh()
     m_reports = m_watch.session().reports();
     const std::vector<zel::DeviceReport> &reports = m_reports;
     // Nothing shown yet: an EEPROM's grid first, else the first device seen.
-    int front = -1, firstSeen = -1, firstEeprom = -1;
+    int front = -1, firstSeen = -1, firstEeprom = -1, sameAddress = -1;
     for (const zel::DeviceReport &r : reports) {
         const QString name = visible(r.device.name);
         QString title = zel::deviceTitle(zel::DeviceEntry{r.device.address, r.device.kind, cut(name, ShownChars), false, r.device.mapKind});
         if (r.device.guessed)
             title += QStringLiteral(" ?");
+        // One address behind two mux channels is two devices, told apart here.
+        if (!r.route.empty())
+            title += QStringLiteral(" · ") + zel::routeText(r.route);
         // A page is built when its tab comes to the front: a capture
         // refreshes the window, and a bus of a hundred devices would
         // otherwise build a hundred pages each time.
@@ -398,14 +406,21 @@ void TFormUrzadzenia::refresh()
         const int index = ui->Zakladki->addTab(holder, title);
         ui->Zakladki->setTabToolTip(index, name.size() > ShownChars ? broken(name) + QLatin1Char('\n') + kindText(r.device)
                                                                    : kindText(r.device));
-        ui->Zakladki->tabBar()->setTabData(index, int(r.busAddress));
-        if (front < 0 && current >= r.device.address && current < r.device.address + zel::addressSpan(r.device.kind))
-            front = index;
+        const QString route = zel::routeText(r.route);
+        ui->Zakladki->tabBar()->setTabData(index, QVariantList{int(r.busAddress), route});
+        if (current >= r.device.address && current < r.device.address + zel::addressSpan(r.device.kind)) {
+            if (front < 0 && route == currentRoute)
+                front = index;
+            if (sameAddress < 0)
+                sameAddress = index;
+        }
         if (r.transactions > 0 && firstSeen < 0)
             firstSeen = index;
         if (r.transactions > 0 && !r.memory.empty() && firstEeprom < 0)
             firstEeprom = index;
     }
+    if (front < 0)
+        front = sameAddress;
     if (front < 0)
         front = firstEeprom >= 0 ? firstEeprom : std::max(firstSeen, 0);
     if (ui->Zakladki->count() > 0) {

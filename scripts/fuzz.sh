@@ -13,7 +13,7 @@ build=${FUZZ_BUILD_DIR:-$root/build-fuzz}
 . "$root/scripts/common.sh"
 check_build_owner "$root" "$build"
 seconds=${FUZZ_SECONDS:-20}
-targets=(config decoder decodetool devices registermap)
+targets=(config decoder decodetool devices registermap commandmap)
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DZELVANOR_FUZZ=ON >/dev/null
 cmake --build "$build" --target fuzz

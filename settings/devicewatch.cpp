@@ -98,7 +98,7 @@ void DeviceWatch::readMaps()
         if (!dir.exists())
             continue;
         paths << dir.absolutePath();
-        const QStringList names = dir.entryList({QStringLiteral("*.map")}, QDir::Files, QDir::Name);
+        const QStringList names = dir.entryList({QStringLiteral("*.map"), QStringLiteral("*.cmd")}, QDir::Files, QDir::Name);
         for (qsizetype k = 0; k < names.size() && k < MaxMapFilesPerFolder; ++k)
             paths << dir.absoluteFilePath(names[k]);
     }

@@ -28,7 +28,10 @@ MapFileCache::Entry readMapFile(const QString &path, const QByteArray &bytes)
         return out;
     }
     std::vector<MapProblem> problems;
-    out.map = parseRegisterMap(text, &problems);
+    if (path.endsWith(QLatin1String(".cmd"), Qt::CaseInsensitive))
+        out.commands = parseCommandMap(text, &problems);
+    else
+        out.map = parseRegisterMap(text, &problems);
     for (const MapProblem &p : problems) {
         if (p.line == 0)
             out.warnings << QStringLiteral("%1: %2.").arg(path, p.message);
@@ -49,7 +52,8 @@ void readFolder(const QString &folder, RegisterMapSet &set, QStringList &warning
     const QString base = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
     QStringList names;
     for (const QString &name : folderNames(folder)) {
-        if (name.endsWith(QLatin1String(".map"), Qt::CaseInsensitive))
+        if (name.endsWith(QLatin1String(".map"), Qt::CaseInsensitive)
+            || name.endsWith(QLatin1String(".cmd"), Qt::CaseInsensitive))
             names << name;
     }
     std::sort(names.begin(), names.end());
@@ -59,6 +63,7 @@ void readFolder(const QString &folder, RegisterMapSet &set, QStringList &warning
         names = names.mid(0, MaxMapFilesPerFolder);
     }
     std::vector<QString> sources; // the file each map of the set came from
+    std::vector<QString> commandSources;
     for (const QString &name : names) {
         const QString file = base + name;
         const QString path = QDir::toNativeSeparators(file);
@@ -99,8 +104,27 @@ void readFolder(const QString &folder, RegisterMapSet &set, QStringList &warning
             entry = &parsed;
         }
         warnings += entry->warnings;
+        if (entry->commands) {
+            const QString &kind = entry->commands->kind;
+            if (const CommandMap *first = set.commands().find(kind)) {
+                warnings << DeviceTexts::tr("%1: the kind \"%2\" is already given by %3; this file is not used.")
+                                .arg(path, kind, commandSources[size_t(first - set.commands().maps().data())]);
+            } else if (const RegisterMap *first = set.find(kind)) {
+                warnings << DeviceTexts::tr("%1: the kind \"%2\" is already given by %3; this file is not used.")
+                                .arg(path, kind, sources[size_t(first - set.maps().data())]);
+            } else {
+                set.commands().insert(*entry->commands);
+                commandSources.push_back(path);
+            }
+            continue;
+        }
         if (!entry->map)
             continue;
+        if (const CommandMap *first = set.commands().find(entry->map->kind)) {
+            warnings << DeviceTexts::tr("%1: the kind \"%2\" is already given by %3; this file is not used.")
+                            .arg(path, entry->map->kind, commandSources[size_t(first - set.commands().maps().data())]);
+            continue;
+        }
         if (const RegisterMap *first = set.find(entry->map->kind)) {
             const size_t k = size_t(first - set.maps().data());
             warnings << DeviceTexts::tr("%1: the kind \"%2\" is already given by %3; this file is not used.")
@@ -151,8 +175,23 @@ LoadedMaps loadRegisterMaps(const QStringList &defaultFolders, const QStringList
         seen << canonical;
         RegisterMapSet set;
         readFolder(folder, set, out.warnings, cache, read);
-        for (const RegisterMap &m : set.maps())
+        // A later folder's file replaces an earlier one of its kind, also
+        // when one is a register map and the other a command map.
+        if (std::any_of(out.maps.maps().begin(), out.maps.maps().end(),
+                        [&](const RegisterMap &m) { return set.commands().find(m.kind); })) {
+            RegisterMapSet kept;
+            for (const RegisterMap &m : out.maps.maps())
+                if (!set.commands().find(m.kind))
+                    kept.insert(m);
+            kept.commands() = std::move(out.maps.commands());
+            out.maps = std::move(kept);
+        }
+        for (const RegisterMap &m : set.maps()) {
+            out.maps.commands().remove(m.kind);
             out.maps.replace(m);
+        }
+        for (const CommandMap &m : set.commands().maps())
+            out.maps.commands().replace(m);
     };
     for (const QString &f : defaultFolders)
         add(f, false);

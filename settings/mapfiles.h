@@ -31,6 +31,7 @@ public:
     struct Entry {
         QByteArray digest; // of the file's bytes
         std::optional<RegisterMap> map;
+        std::optional<CommandMap> commands; // a *.cmd file's
         QStringList warnings;
     };
     // Only files read by the latest load are kept: what it holds stays as
@@ -44,7 +45,8 @@ private:
     QHash<QString, Entry> m_entries;
 };
 
-// Reads every *.map file of the folders, in name order. Folders come in
+// Reads every *.map file (and *.cmd file: a command-based chip, into
+// maps.commands()) of the folders, in name order. Folders come in
 // rising priority: a map in a later folder replaces one of the same kind
 // from an earlier folder, while two of one kind in the same folder are a
 // warning and the first (by name) is kept. Missing default folders are

@@ -58,7 +58,7 @@ constexpr char Description[] =
     "starts a comment):\n"
     "  start | stop | full | byte HH [ack|nack] | pc N | r19 N | r20 N | r21 N\n"
     "HH is hexadecimal; N decimal or 0x-hexadecimal. Built-in scenarios:\n"
-    "eeprom (the default), temperature, scan, clock, power.\n"
+    "eeprom (the default), temperature, scan, clock, power, sensors.\n"
     "\n"
     "Several --scenario (or several --replay) options are answered in turn, one\n"
     "a Get I2C, the first again after the last. --nack-every N puts a Nack on\n"

@@ -26,7 +26,8 @@ set(expected "${home}/zelvanor" "${home}/zelvanor-sim" "${home}/zelvanor-decode"
              "${prefix}/bin/zelvanor" "${prefix}/share/applications/zelvanor.desktop"
              "${prefix}/share/icons/hicolor/scalable/apps/zelvanor.svg"
              "${prefix}/share/zelvanor/i2c-eeprom.pvs" "${prefix}/share/zelvanor/devices/ina219.map"
-             "${prefix}/share/doc/zelvanor/LICENSE" "${prefix}/share/doc/zelvanor/licenses/LiberationFonts.txt")
+             "${prefix}/share/doc/zelvanor/LICENSE" "${prefix}/share/doc/zelvanor/licenses/LiberationFonts.txt"
+             "${prefix}/share/zelvanor/devices/sht3x.cmd")
 foreach(size 16 32 48 64 128 256)
   list(APPEND expected "${prefix}/share/icons/hicolor/${size}x${size}/apps/zelvanor.png")
 endforeach()

@@ -68,9 +68,10 @@ constexpr char Description[] =
     "of device is at an address comes from --devices FILE, or else Devices.ini\n"
     "beside this program (beside Config.ini) when it exists, or else a guess\n"
     "from the usual addresses; see zelvanor-decode --help for the file. Chips\n"
-    "described by register maps (the shipped ones, devices/ beside this\n"
-    "program and beside the --devices file, and each --maps DIR) are read\n"
-    "with their maps.\n"
+    "described by register or command maps (the shipped ones, devices/ beside\n"
+    "this program and beside the --devices file, and each --maps DIR) are read\n"
+    "with their maps; a TCA9548A mux named in the book shows which channel each\n"
+    "later transaction went to.\n"
     "\n"
     "--output FILE saves each capture's raw bytes as the window's diskette does:\n"
     "the file is replaced only once it is written whole, and only a regular file\n"
@@ -728,7 +729,7 @@ int main(int argc, char *argv[])
         QStringLiteral("The address book: which device is at which address (default: Devices.ini beside this program, if present)."),
         QStringLiteral("file"));
     const QCommandLineOption mapsOption(QStringLiteral("maps"),
-        QStringLiteral("A folder of register maps (*.map) to read as well; may be given more than once."),
+        QStringLiteral("A folder of register maps (*.map) and command maps (*.cmd) to read as well; may be given more than once."),
         QStringLiteral("dir"));
     parser.addOptions({portOption, startOption, outputOption, formatOption, busRateOption, repeatOption,
                        intervalOption, settleOption, listOption, devicesOption, mapsOption});

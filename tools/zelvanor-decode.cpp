@@ -85,15 +85,19 @@ constexpr char Description[] =
     "  0x48 lm75 Czujnik zasilacza\n"
     "\n"
     "Kinds: 24c01 to 24c512, lm75, ds1307, ds3231, pcf8574, pcf8574a, tca6408,\n"
-    "pca9554, registers, or the kind of a register map. A wrong line is\n"
+    "pca9554, tca9548a (also pca9548a: a mux; each later transaction shows its\n"
+    "channel), registers, or the kind of a register or command map. A wrong line is\n"
     "reported on standard error with its number and left out; the other lines\n"
     "apply.\n"
     "\n"
     "Register maps: a chip's registers, fields and scaled values as a small\n"
     "text file (ina219.map), read from the shipped maps, from devices/ beside\n"
     "this program and beside the --devices file (which replace shipped ones of\n"
-    "the same kind) and from each --maps DIR. A wrong line of a map is reported on standard error with its\n"
-    "file and line, and the rest of the map applies.\n"
+    "the same kind) and from each --maps DIR. A wrong line of a map is reported\n"
+    "on standard error with its file and line, and the rest of the map applies.\n"
+    "Command maps (sht3x.cmd) describe chips without a register pointer:\n"
+    "commands by byte pattern and what a later read returns, with its CRCs;\n"
+    "they are read from the same folders.\n"
     "\n"
     "--address, --direction and --problems keep only the matching transactions\n"
     "in transactions, csv and json: the lines, rows and objects of those. An\n"
@@ -221,7 +225,7 @@ int main(int argc, char **argv)
                                      QStringLiteral("The address book: which device is at which address (default: Devices.ini beside this program, if present)."),
                                      QStringLiteral("file"));
     const QCommandLineOption maps(QStringLiteral("maps"),
-                                  QStringLiteral("A folder of register maps (*.map) to read as well; may be given more than once."),
+                                  QStringLiteral("A folder of register maps (*.map) and command maps (*.cmd) to read as well; may be given more than once."),
                                   QStringLiteral("dir"));
     const QCommandLineOption address(QStringLiteral("address"),
                                      QStringLiteral("transactions, csv, json: only transactions with one of these 7-bit addresses (0x50,0x68)."),

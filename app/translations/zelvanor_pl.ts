@@ -999,5 +999,289 @@
         <source>a loop of symbolic links (a link that leads back to itself)</source>
         <translation>pętla dowiązań symbolicznych (dowiązanie prowadzi z powrotem do siebie)</translation>
     </message>
+    <message>
+        <source>no reply &quot;%1&quot; is described; a read after this command is read as before</source>
+        <translation>nie opisano odpowiedzi &quot;%1&quot;; odczyt po tym poleceniu jest czytany jak przedtem</translation>
+    </message>
+    <message>
+        <source>no reply &quot;%1&quot; is described</source>
+        <translation>nie opisano odpowiedzi &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is no pattern byte: two hex digits, xx, or eight of 0, 1 and x</source>
+        <translation>&quot;%1&quot; to nie bajt wzorca: dwie cyfry szesnastkowe, xx albo osiem znaków 0, 1 i x</translation>
+    </message>
+    <message>
+        <source>a pattern has 1 to %1 bytes</source>
+        <translation>wzorzec ma od 1 do %1 bajtów</translation>
+    </message>
+    <message>
+        <source>a kind is one word of letters, digits, &apos;-&apos;, &apos;_&apos; or &apos;.&apos;, at most %1</source>
+        <translation>rodzaj to jedno słowo z liter, cyfr, &apos;-&apos;, &apos;_&apos; lub &apos;.&apos;, najwyżej %1 znaków</translation>
+    </message>
+    <message>
+        <source>a second kind line; the first one stands</source>
+        <translation>drugi wiersz kind; obowiązuje pierwszy</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot;: a CRC line takes poly=, init= and xorout=, each a byte</source>
+        <translation>&quot;%1&quot;: wiersz crc przyjmuje poly=, init= i xorout=, każde jako bajt</translation>
+    </message>
+    <message>
+        <source>a read line is &quot;read REPLY [assumed]&quot; or &quot;read none&quot;</source>
+        <translation>wiersz read to &quot;read ODPOWIEDŹ [assumed]&quot; albo &quot;read none&quot;</translation>
+    </message>
+    <message>
+        <source>the data line names the data bytes, at most %1 characters</source>
+        <translation>wiersz data nazywa bajty danych, najwyżej %1 znaków</translation>
+    </message>
+    <message>
+        <source>a control line is &quot;control PATTERN: commands|data [once]&quot;</source>
+        <translation>wiersz control to &quot;control WZORZEC: commands|data [once]&quot;</translation>
+    </message>
+    <message>
+        <source>a control byte is one byte</source>
+        <translation>bajt sterujący to jeden bajt</translation>
+    </message>
+    <message>
+        <source>a control byte announces commands or data, once or for the rest of the write</source>
+        <translation>bajt sterujący zapowiada polecenia (commands) albo dane (data), raz (once) albo do końca zapisu</translation>
+    </message>
+    <message>
+        <source>more than %1 commands</source>
+        <translation>więcej niż %1 poleceń</translation>
+    </message>
+    <message>
+        <source>a command line is &quot;command PATTERN: NAME [-&gt; REPLY [busy]]&quot;</source>
+        <translation>wiersz command to &quot;command WZORZEC: NAZWA [-&gt; ODPOWIEDŹ [busy]]&quot;</translation>
+    </message>
+    <message>
+        <source>after -&gt; comes the name of a reply, and busy if the chip then refuses its address until done</source>
+        <translation>po -&gt; następuje nazwa odpowiedzi, a po niej busy, jeśli układ do końca pracy nie potwierdza swojego adresu</translation>
+    </message>
+    <message>
+        <source>a command&apos;s name has 1 to %1 characters</source>
+        <translation>nazwa polecenia ma od 1 do %1 znaków</translation>
+    </message>
+    <message>
+        <source>a reply line is &quot;reply NAME LENGTH [min=N]&quot;, the length 1 to %1 bytes</source>
+        <translation>wiersz reply to &quot;reply NAZWA DŁUGOŚĆ [min=N]&quot;, długość od 1 do %1 bajtów</translation>
+    </message>
+    <message>
+        <source>a second reply &quot;%1&quot;; the first one stands</source>
+        <translation>druga odpowiedź &quot;%1&quot;; obowiązuje pierwsza</translation>
+    </message>
+    <message>
+        <source>a field line belongs under a command or a reply</source>
+        <translation>wiersz field należy umieścić pod poleceniem albo odpowiedzią</translation>
+    </message>
+    <message>
+        <source>more than %1 fields</source>
+        <translation>więcej niż %1 pól</translation>
+    </message>
+    <message>
+        <source>a field line is &quot;field NAME [bytes=A-B] [H-L] ...&quot;, the name one word</source>
+        <translation>wiersz field to &quot;field NAZWA [bytes=A-B] [H-L] ...&quot;, nazwa jednym słowem</translation>
+    </message>
+    <message>
+        <source>bytes=%1 is no byte range, first to last: bytes=0-1</source>
+        <translation>bytes=%1 to nie zakres bajtów od pierwszego do ostatniego: bytes=0-1</translation>
+    </message>
+    <message>
+        <source>lsb=%1 is no number other than 0 (a decimal or A/B)</source>
+        <translation>lsb=%1 to nie liczba różna od 0 (dziesiętna albo A/B)</translation>
+    </message>
+    <message>
+        <source>offset=%1 is no number (a decimal or A/B)</source>
+        <translation>offset=%1 to nie liczba (dziesiętna albo A/B)</translation>
+    </message>
+    <message>
+        <source>digits=%1 is no number from 0 to %2</source>
+        <translation>digits=%1 to nie liczba od 0 do %2</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is no bit range, high bit first: 15-4 or 7</source>
+        <translation>&quot;%1&quot; to nie zakres bitów, starszy bit pierwszy: 15-4 albo 7</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot;: a field takes bytes=, bits H-L, signed, lsb=, offset=, unit= and digits=</source>
+        <translation>&quot;%1&quot;: pole przyjmuje bytes=, bity H-L, signed, lsb=, offset=, unit= i digits=</translation>
+    </message>
+    <message>
+        <source>bytes %1-%2 run past the %3 bytes it has</source>
+        <translation>bajty %1-%2 wychodzą poza jego %3 bajty</translation>
+    </message>
+    <message>
+        <source>a field spans at most %1 bytes; give bytes=</source>
+        <translation>pole obejmuje najwyżej %1 bajty; podaj bytes=</translation>
+    </message>
+    <message>
+        <source>bit %1 is past the %2 bits of bytes %3-%4</source>
+        <translation>bit %1 leży poza %2 bitami bajtów %3-%4</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is no NUMBER=NAME that fits the field</source>
+        <translation>&quot;%1&quot; to nie LICZBA=NAZWA mieszcząca się w polu</translation>
+    </message>
+    <message>
+        <source>more than %1 named values</source>
+        <translation>więcej niż %1 nazwanych wartości</translation>
+    </message>
+    <message>
+        <source>a check line belongs under a reply</source>
+        <translation>wiersz check należy umieścić pod odpowiedzią</translation>
+    </message>
+    <message>
+        <source>a check line is &quot;check bytes=A-B at=N&quot;: byte N of the reply holds the CRC of bytes A to B</source>
+        <translation>wiersz check to &quot;check bytes=A-B at=N&quot;: bajt N odpowiedzi zawiera CRC bajtów od A do B</translation>
+    </message>
+    <message>
+        <source>command cut short: %1</source>
+        <translation>polecenie urwane: %1</translation>
+    </message>
+    <message>
+        <source>unknown command %1</source>
+        <translation>nieznane polecenie %1</translation>
+    </message>
+    <message>
+        <source> (cut: %1 of its %2 bytes)</source>
+        <translation> (urwane: %1 z %2 bajtów)</translation>
+    </message>
+    <message>
+        <source>a byte where a control byte belongs is none the map knows</source>
+        <translation>w miejscu bajtu sterującego stoi bajt, którego mapa nie zna</translation>
+    </message>
+    <message>
+        <source>channel not known</source>
+        <translation>kanał nieznany</translation>
+    </message>
+    <message>
+        <source>main bus</source>
+        <translation>magistrala główna</translation>
+    </message>
+    <message>
+        <source>channel %1</source>
+        <translation>kanał %1</translation>
+    </message>
+    <message>
+        <source>channels %1</source>
+        <translation>kanały %1</translation>
+    </message>
+    <message>
+        <source>no command seen yet</source>
+        <translation>jeszcze nie widziano polecenia</translation>
+    </message>
+    <message>
+        <source>last command: %1</source>
+        <translation>ostatnie polecenie: %1</translation>
+    </message>
+    <message>
+        <source>a read now returns: not known</source>
+        <translation>odczyt zwróci teraz: nieznane</translation>
+    </message>
+    <message>
+        <source>a read now returns: %1</source>
+        <translation>odczyt zwróci teraz: %1</translation>
+    </message>
+    <message>
+        <source>%1: %2 written in all</source>
+        <translation>%1: łącznie zapisano %2</translation>
+    </message>
+    <message>
+        <source>CRC wrong: %1</source>
+        <translation>błędne CRC: %1</translation>
+    </message>
+    <message>
+        <source>%1 busy after %2</source>
+        <translation>%1 zajęty po poleceniu %2</translation>
+    </message>
+    <message>
+        <source>unknown</source>
+        <translation>nieznane</translation>
+    </message>
+    <message>
+        <source>no byte</source>
+        <translation>bez bajtu</translation>
+    </message>
+    <message>
+        <source>no command seen before it says what a read returns</source>
+        <translation>wcześniej nie widziano polecenia, które mówi, co zwraca odczyt</translation>
+    </message>
+    <message>
+        <source>CRC wrong: bytes %1-%2 give %3, the chip sent %4</source>
+        <translation>błędne CRC: z bajtów %1-%2 wychodzi %3, układ wysłał %4</translation>
+    </message>
+    <message>
+        <source>, CRC ok</source>
+        <translation>, CRC poprawne</translation>
+    </message>
+    <message>
+        <source>partial: %1 of its %2 bytes</source>
+        <translation>niepełne: %1 z %2 bajtów</translation>
+    </message>
+    <message>
+        <source>no command seen before: taken as %1</source>
+        <translation>wcześniej nie widziano polecenia: przyjęto %1</translation>
+    </message>
+    <message>
+        <source>command carried over from capture %1: assumed, as the bus between captures is not recorded</source>
+        <translation>polecenie przeniesione z pobrania %1: założone, bo magistrali między pobraniami nikt nie zapisał</translation>
+    </message>
+    <message>
+        <source>selected: %1 (control register %2)</source>
+        <translation>wybrany: %1 (rejestr sterujący %2)</translation>
+    </message>
+    <message>
+        <source>selected: not known after %1</source>
+        <translation>wybrany: nieznany po %1</translation>
+    </message>
+    <message>
+        <source>selected: not known (no write or read of the control register yet)</source>
+        <translation>wybrany: nieznany (rejestr sterujący nie był jeszcze zapisany ani odczytany)</translation>
+    </message>
+    <message>
+        <source>mux</source>
+        <translation>multiplekser</translation>
+    </message>
+    <message>
+        <source>mux write %1, refused</source>
+        <translation>multiplekser: zapis %1 odrzucony</translation>
+    </message>
+    <message>
+        <source>mux select %1</source>
+        <translation>multiplekser: wybór %1</translation>
+    </message>
+    <message>
+        <source>%1 bytes written; the mux keeps the last</source>
+        <translation>zapisano %1 bajty; multiplekser zachowuje ostatni</translation>
+    </message>
+    <message>
+        <source>mux read no byte</source>
+        <translation>multiplekser: odczyt bez bajtu</translation>
+    </message>
+    <message>
+        <source>mux selected: %1</source>
+        <translation>multiplekser: wybrany %1</translation>
+    </message>
+    <message>
+        <source>the selection was not known before</source>
+        <translation>wcześniej wybór był nieznany</translation>
+    </message>
+    <message>
+        <source>the bus showed %1 before</source>
+        <translation>wcześniej magistrala pokazała %1</translation>
+    </message>
+    <message>
+        <source>a note line belongs under a command</source>
+        <translation>wiersz note należy umieścić pod poleceniem</translation>
+    </message>
+    <message>
+        <source>a note has 1 to %1 characters</source>
+        <translation>uwaga ma od 1 do %1 znaków</translation>
+    </message>
+    <message>
+        <source>unknown line &quot;%1&quot;: expected kind, description, addresses, crc, read, data, control, command, reply, field, check or note</source>
+        <translation>nieznany wiersz &quot;%1&quot;: oczekiwano kind, description, addresses, crc, read, data, control, command, reply, field, check albo note</translation>
+    </message>
 </context>
 </TS>

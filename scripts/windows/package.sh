@@ -66,7 +66,7 @@ printf '1\r\n' >"$dest/Config.ini"
 sed 's/$/\r/' "$root/scripts/windows/Devices.ini" >"$dest/Devices.ini"
 cp "$root"/sim/scenarios/*.txt "$dest/scenarios/"
 # Beside Devices.ini, where the tool looks for maps; the user's own go there too.
-cp "$root"/devices/*.map "$dest/devices/"
+cp "$root"/devices/*.map "$root"/devices/*.cmd "$dest/devices/"
 sed 's/$/\r/' "$root/scripts/windows/README.txt" >"$dest/README.txt"
 # The open board's firmware, for avrdude (the guide's "Build your own board");
 # the build makes it whenever the AVR compiler is installed, as test.sh has it.

@@ -195,6 +195,7 @@ private Q_SLOTS:
     void listPorts();
     void deviceMeaning();
     void hostileMap();
+    void commandChipsBehindAMux();
     void helpAndVersion();
 
 private:
@@ -1108,6 +1109,36 @@ void tst_CaptureTool::hostileMap()
         QVERIFY2(QJsonDocument::fromJson(line, &error).isObject(), line.constData());
         QVERIFY(!line.contains("inf"));
     }
+}
+
+// The shipped command maps and the mux, live from the board: each
+// transaction with the channel it went to, JSON with the route.
+void tst_CaptureTool::commandChipsBehindAMux()
+{
+    QVERIFY(startBoard({QStringLiteral("--scenario"), QStringLiteral("sensors")}));
+    const QString book = m_home.filePath(QStringLiteral("Devices.ini"));
+    const auto removed = qScopeGuard([&] { QFile::remove(book); });
+    writeFile(book, "0x70 tca9548a Rozgałęźnik\n0x44 sht3x Wilgotność\n0x23 bh1750 Światło\n");
+    const QString maps = QStringLiteral(ZELVANOR_SOURCE_DIR "/devices");
+
+    const Run text = runTool({QStringLiteral("--format"), QStringLiteral("transactions"), QStringLiteral("--maps"), maps});
+    QCOMPARE(text.exitCode, 0);
+    QVERIFY2(text.err.isEmpty(), text.err.constData());
+    for (const char *line : {"#3  0x44 R Nack  Stop  busy  = channel 2: SHT3X busy after single shot high repeatability",
+                             "#4  0x44 R 66 66 93 80 00 A2 Nack  Stop  = channel 2: SHT3X measurement: temperature = 25.00 °C, "
+                             "humidity = 50.00 %, CRC ok",
+                             "#7  0x23 R 83 90 Nack  Stop  = main bus: BH1750 measurement: illuminance = 28066.7 lx"})
+        QVERIFY2(text.out.contains(line), text.out.constData());
+
+    const Run json = runTool({QStringLiteral("--format"), QStringLiteral("json"), QStringLiteral("--maps"), maps});
+    QCOMPARE(json.exitCode, 0);
+    const QJsonArray transactions = QJsonDocument::fromJson(json.out).object()[QStringLiteral("transactions")].toArray();
+    QCOMPARE(transactions.size(), 7);
+    const QJsonObject device = transactions[3].toObject()[QStringLiteral("device")].toObject();
+    QCOMPARE(device[QStringLiteral("route")].toArray()[0].toObject()[QStringLiteral("channels")].toInt(), 4);
+    const QJsonObject op = device[QStringLiteral("operations")].toArray()[0].toObject();
+    QCOMPARE(op[QStringLiteral("quantities")].toObject()[QStringLiteral("humidity")].toObject()[QStringLiteral("value")].toDouble(), 50.0);
+    QCOMPARE(op[QStringLiteral("crc")].toString(), QStringLiteral("ok"));
 }
 
 void tst_CaptureTool::listPorts()

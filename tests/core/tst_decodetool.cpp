@@ -737,7 +737,7 @@ void tst_DecodeTool::conventions_data()
     QTest::newRow("sim unknown scenario")
         << sim << QStringList{"--scenario", "eprom"} << 2 << QByteArray()
         << QByteArray("zelvanor-sim: no scenario file or built-in scenario 'eprom'.\n"
-                      "Built-in scenarios: clock, eeprom, power, scan, temperature. Or give the path of a scenario file.\n");
+                      "Built-in scenarios: clock, eeprom, power, scan, sensors, temperature. Or give the path of a scenario file.\n");
     QTest::newRow("sim option without value")
         << sim << QStringList{"--port"} << 2 << QByteArray()
         << QByteArray("zelvanor-sim: Missing value after '--port'. Run 'zelvanor-sim --help' for the options.\n");

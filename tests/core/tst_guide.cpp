@@ -112,7 +112,7 @@ bool tst_Guide::copyTool(const char *path, const QString &name) const
 }
 
 // A checkout as the guide finds it after scripts/build.sh: the tools in
-// build/ with Config.ini naming COM1, the simulated board published there,
+// build/ with Config.ini naming COM1 and the shipped maps in build/devices, the simulated board published there,
 // the guide's own address book saved as Devices.ini in the checkout, a saved
 // conversation (conversation.bin, capture.bin: the guide's names for one),
 // and the scenario dumps made as the guide makes them.
@@ -126,6 +126,8 @@ void tst_Guide::initTestCase()
     QVERIFY(copyTool(ZELVANOR_SIM, QStringLiteral("zelvanor-sim")));
     QVERIFY(QFile::link(Source + QStringLiteral("/tests/data"), root.filePath(QStringLiteral("tests/data"))));
     QVERIFY(QFile::link(Source + QStringLiteral("/doc"), root.filePath(QStringLiteral("doc"))));
+    // The shipped maps, where the build copies them beside the tools.
+    QVERIFY(QFile::link(Source + QStringLiteral("/devices"), root.filePath(QStringLiteral("build/devices"))));
     for (const char *name : {"conversation.bin", "capture.bin"})
         QVERIFY(QFile::copy(Source + QStringLiteral("/tests/data/analysis/device-dump.bin"), root.filePath(QLatin1String(name))));
     {

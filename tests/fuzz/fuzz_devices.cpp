@@ -45,6 +45,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                                           u"[0x0013 big 24 be rw]\nfield TOP 23-20: 1=one\n[0x0016 cmd 8 w]\n[0x0017 all 32 rw]\n"));
         set.insert(*zel::parseRegisterMap(u"kind plain\n[0x00 temp 16 r]\nscale bits=15-4 signed lsb=0.0625 unit=C\n"
                                           u"[0x01 conf 8 rw]\nfield ON 0: 0=off; 1=on\n[0xFF last 32 w]\n"));
+        // A command-based chip with control bytes, a busy command and a
+        // checked reply; "tca9548a" in the book brings the mux.
+        set.commands().insert(*zel::parseCommandMap(u"kind cmd\ncrc poly=0x31 init=0xFF\ncontrol 00: commands\n"
+                                                    u"control 80: commands once\ncontrol 40: data\n"
+                                                    u"command 24 00: measure -> m busy\ncommand 81 xx: level\nfield level bytes=1\n"
+                                                    u"reply m 6 min=2\nfield t bytes=0-1 signed lsb=175/65535 offset=-45 unit=C\n"
+                                                    u"check bytes=0-1 at=2\n"));
         return set;
     }();
     const zel::AddressBook book = zel::AddressBook::parse(bookText, &errors, &maps);
