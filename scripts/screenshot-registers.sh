@@ -69,12 +69,12 @@ for n in 1 2; do
   until_true 10 "reply $n" said "$sim_log" sent "$n"
   wait_drawn "$win" "$(picture "$win")"
 done
-# The event list's context menu; Up from the top takes its last item,
-# "Urządzenia…".
+# The event list's context menu; Up Up from the top takes the item before
+# its last, "Urządzenia…".
 before=$(visible_windows "$tool")
 xdotool mousemove --window "$win" "$list_x" "$list_y" click 3
 until_true 10 "the event list's menu" more_windows_than "$tool" "$before"
-xdotool key Up Return
+xdotool key Up Up Return
 devices=$(mapped_window Urządzenia)
 wait_drawn "$devices"
 before=$(picture "$devices")

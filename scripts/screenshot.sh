@@ -84,8 +84,8 @@ open_from_list() {
 
 capture 1
 import -window "$win" "$root/doc/window.png"
-# The menu's last item is "Urządzenia…", the one before it "Transakcje…".
-table=$(open_from_list 2 Transakcje)
+# The menu ends with "Transakcje…", "Urządzenia…" and "Firmware płytki…".
+table=$(open_from_list 3 Transakcje)
 wait_drawn "$table"
 import -window "$table" +dither -colors 32 "$root/doc/transactions.png"
 
@@ -105,7 +105,7 @@ wait_drawn "$table" "$before"
 import -window "$table" +dither -colors 64 "$root/doc/watch.png"
 xdotool windowunmap --sync "$table"
 # The devices as the capture showed them, its new bytes marked.
-devices=$(open_from_list 1 Urządzenia)
+devices=$(open_from_list 2 Urządzenia)
 wait_drawn "$devices"
 import -window "$devices" +dither -colors 64 "$root/doc/devices.png"
 kill "$tool"

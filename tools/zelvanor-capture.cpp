@@ -287,6 +287,7 @@ struct Settings {
     OutputFormat format = OutputFormat::Text;
     RenderOptions render;
     bool start = false;
+    bool startEach = false; // "Start" before every "Get I2C", not only the first
     QString output;
     qint64 repeat = 1; // 0: until interrupted
     int intervalMs = 0;
@@ -366,6 +367,8 @@ private:
 
     void beginCapture()
     {
+        if (m_settings.startEach && m_done > 0)
+            m_acquisition.start();
         m_capturing = true;
         m_acquisition.getI2C();
         showProgress();
@@ -706,6 +709,8 @@ int main(int argc, char *argv[])
         QStringLiteral("The port: N or COMn (mapped as the window maps COMn), or a device path. Default: the port in Config.ini."),
         QStringLiteral("N|COMn|DEVICE"));
     const QCommandLineOption startOption(QStringLiteral("start"), QStringLiteral("Send \"Start\" before the first \"Get I2C\"."));
+    const QCommandLineOption startEachOption(QStringLiteral("start-each"),
+        QStringLiteral("Send \"Start\" before every \"Get I2C\" of the run, as a board that captures from one \"Start\" to the next \"Get I2C\" (the open board) needs for --repeat."));
     const QCommandLineOption outputOption(QStringLiteral("output"),
         QStringLiteral("Save each capture's raw bytes to <file> (numbered when --repeat is not 1)."), QStringLiteral("file"));
     const QCommandLineOption formatOption(QStringLiteral("format"),
@@ -731,7 +736,7 @@ int main(int argc, char *argv[])
     const QCommandLineOption mapsOption(QStringLiteral("maps"),
         QStringLiteral("A folder of register maps (*.map) and command maps (*.cmd) to read as well; may be given more than once."),
         QStringLiteral("dir"));
-    parser.addOptions({portOption, startOption, outputOption, formatOption, busRateOption, repeatOption,
+    parser.addOptions({portOption, startOption, startEachOption, outputOption, formatOption, busRateOption, repeatOption,
                        intervalOption, settleOption, listOption, devicesOption, mapsOption});
     const WatchOptions watchOptions;
     parser.addOptions({watchOptions.address, watchOptions.direction, watchOptions.problems, watchOptions.until,
@@ -741,7 +746,7 @@ int main(int argc, char *argv[])
         const QStringList unknown = parser.unknownOptionNames();
         if (!unknown.isEmpty()) {
             return usageError(unknownOptionText(unknown.first(),
-                                                {helpOption, versionOption, portOption, startOption, outputOption,
+                                                {helpOption, versionOption, portOption, startOption, startEachOption, outputOption,
                                                  formatOption, busRateOption, repeatOption, intervalOption, settleOption, listOption,
                                                  devicesOption, mapsOption, watchOptions.address, watchOptions.direction,
                                                  watchOptions.problems, watchOptions.until, watchOptions.keep}));
@@ -804,7 +809,8 @@ int main(int argc, char *argv[])
         return usageError(QStringLiteral("--settle wants milliseconds from 0 to %1, not '%2'.").arg(MaxSettleMs).arg(settle));
     if (settings.format == OutputFormat::Vcd && settings.repeat != 1)
         return usageError(QStringLiteral("a VCD holds one capture: use --repeat with another format, or save the captures with --output and convert each one."));
-    settings.start = parser.isSet(startOption);
+    settings.start = parser.isSet(startOption) || parser.isSet(startEachOption);
+    settings.startEach = parser.isSet(startEachOption);
     settings.output = parser.value(outputOption);
     if (parser.isSet(outputOption) && settings.output.isEmpty())
         return usageError(QStringLiteral("--output wants a file name."));

@@ -88,6 +88,40 @@ private Q_SLOTS:
         QCOMPARE(board.commandsReceived(), (QList<uint8_t>{0x55, 0x17}));
     }
 
+    // --repeat with --start-each: every capture is armed afresh, so each one
+    // holds the scenario the bus played after its own "Start".
+    void repeatStartsEach()
+    {
+        const QString scenario = SimBoard::scenarioFile(QStringLiteral("eeprom"));
+        QTemporaryDir dir;
+        SimBoard board;
+        board.setProgram(avrsim());
+        const QString port = dir.filePath(QStringLiteral("ports/COM1"));
+        QVERIFY2(board.start(port, QStringList{QStringLiteral("--scenario"), scenario}), qPrintable(board.errorString()));
+
+        QProcess tool;
+        tool.start(QStringLiteral(ZELVANOR_CAPTURE),
+                   {QStringLiteral("--port"), port, QStringLiteral("--start-each"), QStringLiteral("--repeat"), QStringLiteral("2")});
+        QVERIFY(tool.waitForFinished(30000));
+        const QString err = QString::fromLocal8Bit(tool.readAllStandardError());
+        QVERIFY2(tool.exitCode() == 0, qPrintable(err));
+        const QStringList want = expectedEvents(scenario);
+        QVERIFY(!want.isEmpty());
+        QList<QStringList> captures;
+        for (const QString &line : QString::fromUtf8(tool.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            if (line.startsWith(QLatin1String("# capture")))
+                captures.append(QStringList{});
+            else if (!captures.isEmpty())
+                captures.last() << line;
+        }
+        QCOMPARE(captures.size(), 2);
+        for (const QStringList &lines : captures) {
+            QCOMPARE(lines.mid(0, want.size()), want);
+            QCOMPARE(lines.last(), QStringLiteral("CRC Ok"));
+        }
+        QCOMPARE(board.commandsReceived(), (QList<uint8_t>{0x55, 0x17, 0x55, 0x17}));
+    }
+
     // The window: "Start", then "Get I2C".
     void window()
     {
