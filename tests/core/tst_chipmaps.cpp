@@ -55,11 +55,19 @@ void tst_ChipMaps::datasheetRows_data()
     // left-justified: 250 << 6 = 0x3E80); a burst of X, Y and Z.
     QTest::newRow("lis3dh WHO_AM_I") << "lis3dh" << 0x18 << QByteArray("S 30 0F S 31 33n P")
                                      << QStringList{"LIS3DH read WHO_AM_I = 0x33"};
-    QTest::newRow("lis3dh 1 g on Z") << "lis3dh" << 0x18 << QByteArray("S 30 28 S 31 00 00 00 00 80 3En P")
-                                     << QStringList{"LIS3DH read OUT_X = 0x0000 → 0.000 g; OUT_Y = 0x0000 → 0.000 g; "
-                                                    "OUT_Z = 0x3E80 → 1.000 g"};
+    QTest::newRow("lis3dh 1 g on Z") << "lis3dh" << 0x18 << QByteArray("S 30 A8 S 31 00 00 00 00 80 3En P")
+        << QStringList{"LIS3DH read OUT_X = 0x0000 → 0.000 g; OUT_Y = 0x0000 → 0.000 g; OUT_Z = 0x3E80 → 1.000 g "
+                       "(OUT_X: CTRL_REG4.HR, CTRL_REG1.LPen, CTRL_REG4.FS at reset, configuration not seen; "
+                       "OUT_Y: CTRL_REG4.HR, CTRL_REG1.LPen, CTRL_REG4.FS at reset, configuration not seen; "
+                       "OUT_Z: CTRL_REG4.HR, CTRL_REG1.LPen, CTRL_REG4.FS at reset, configuration not seen)"};
+    // Without bit 7 of the sub-address the pointer stays on OUT_X_L.
+    QTest::newRow("lis3dh 0x28 does not move on")
+        << "lis3dh" << 0x18 << QByteArray("S 30 28 S 31 00 00 00 00 80 3En P")
+        << QStringList{"LIS3DH read OUT_X = 0x0000 → 0.000 g (OUT_X: CTRL_REG4.HR, CTRL_REG1.LPen, CTRL_REG4.FS at reset, "
+                       "configuration not seen; OUT_X holds 2 bytes; 6 bytes came)"};
+
     QTest::newRow("lis3dh -1 g") << "lis3dh" << 0x18 << QByteArray("S 30 28 S 31 80 C1n P")
-                                 << QStringList{"LIS3DH read OUT_X = 0xC180 → -1.000 g"};
+                                 << QStringList{"LIS3DH read OUT_X = 0xC180 → -1.000 g (OUT_X: CTRL_REG4.HR, CTRL_REG1.LPen, CTRL_REG4.FS at reset, configuration not seen)"};
     QTest::newRow("lis3dh CTRL_REG1 100 Hz") << "lis3dh" << 0x18 << QByteArray("S 30 20 57 P")
         << QStringList{"LIS3DH write CTRL_REG1 = 0x57 (ODR=100 Hz, LPen=normal or high resolution, Zen=1, Yen=1, Xen=1)"};
 
@@ -68,11 +76,18 @@ void tst_ChipMaps::datasheetRows_data()
     QTest::newRow("lsm6ds3 WHO_AM_I") << "lsm6ds3" << 0x6A << QByteArray("S D4 0F S D5 69n P")
                                       << QStringList{"LSM6DS3 read WHO_AM_I = 0x69"};
     QTest::newRow("lsm6ds3 temperature") << "lsm6ds3" << 0x6A << QByteArray("S D4 20 S D5 50 00n P")
-                                         << QStringList{"LSM6DS3 read OUT_TEMP = 0x0050 → 30.00 °C"};
+                                         << QStringList{"LSM6DS3 read OUT_TEMP = 0x0050 → 30.00 °C (CTRL3_C.IF_INC at reset, configuration not seen)"};
     QTest::newRow("lsm6ds3 gyro and accel")
         << "lsm6ds3" << 0x6A << QByteArray("S D4 22 S D5 E8 03 00 00 00 00 E8 03 00 00 00 00n P")
         << QStringList{"LSM6DS3 read OUTX_G = 0x03E8 → 8.750 dps; OUTY_G = 0x0000 → 0.000 dps; OUTZ_G = 0x0000 → 0.000 dps; "
-                       "OUTX_XL = 0x03E8 → 0.0610 g; OUTY_XL = 0x0000 → 0.0000 g; OUTZ_XL = 0x0000 → 0.0000 g"};
+                        "OUTX_XL = 0x03E8 → 0.0610 g; OUTY_XL = 0x0000 → 0.0000 g; "
+                        "OUTZ_XL = 0x0000 → 0.0000 g (OUTX_G: CTRL2_G.FS_125, CTRL2_G.FS_G at reset, configuration not seen; "
+                        "OUTY_G: CTRL2_G.FS_125, CTRL2_G.FS_G at reset, configuration not seen; "
+                        "OUTZ_G: CTRL2_G.FS_125, CTRL2_G.FS_G at reset, configuration not seen; "
+                        "OUTX_XL: CTRL1_XL.FS_XL at reset, configuration not seen; "
+                        "OUTY_XL: CTRL1_XL.FS_XL at reset, configuration not seen; "
+                        "OUTZ_XL: CTRL1_XL.FS_XL at reset, configuration not seen; "
+                        "CTRL3_C.IF_INC at reset, configuration not seen)"};
     QTest::newRow("lsm6ds3 CTRL1_XL") << "lsm6ds3" << 0x6A << QByteArray("S D4 10 60 P")
         << QStringList{"LSM6DS3 write CTRL1_XL = 0x60 (ODR_XL=416 Hz, FS_XL=±2 g, BW_XL=400 Hz)"};
 
@@ -80,7 +95,10 @@ void tst_ChipMaps::datasheetRows_data()
     QTest::newRow("qmc5883l chip id") << "qmc5883l" << 0x0D << QByteArray("S 1A 0D S 1B FFn P")
                                       << QStringList{"QMC5883L read chip id = 0xFF"};
     QTest::newRow("qmc5883l 1 G on X") << "qmc5883l" << 0x0D << QByteArray("S 1A 00 S 1B E0 2E 00 00 20 D1n P")
-        << QStringList{"QMC5883L read data X = 0x2EE0 → 1.0000 G; data Y = 0x0000 → 0.0000 G; data Z = 0xD120 → -1.0000 G"};
+        << QStringList{"QMC5883L read data X = 0x2EE0 → 1.0000 G; data Y = 0x0000 → 0.0000 G; "
+                        "data Z = 0xD120 → -1.0000 G (data X: control 1.RNG at reset, configuration not seen; "
+                        "data Y: control 1.RNG at reset, configuration not seen; "
+                        "data Z: control 1.RNG at reset, configuration not seen)"};
     QTest::newRow("qmc5883l continuous") << "qmc5883l" << 0x0D << QByteArray("S 1A 09 1D P")
         << QStringList{"QMC5883L write control 1 = 0x1D (OSR=512, RNG=8 G, ODR=200 Hz, MODE=continuous)"};
 
@@ -89,7 +107,10 @@ void tst_ChipMaps::datasheetRows_data()
     QTest::newRow("hmc5883l identification") << "hmc5883l" << 0x1E << QByteArray("S 3C 0A S 3D 48 34 33n P")
         << QStringList{"HMC5883L read identification A = 0x48; identification B = 0x34; identification C = 0x33"};
     QTest::newRow("hmc5883l X Z Y") << "hmc5883l" << 0x1E << QByteArray("S 3C 03 S 3D 04 42 00 00 FB BEn P")
-        << QStringList{"HMC5883L read data X = 0x0442 → 1.0000 Ga; data Z = 0x0000 → 0.0000 Ga; data Y = 0xFBBE → -1.0000 Ga"};
+        << QStringList{"HMC5883L read data X = 0x0442 → 1.0000 Ga; data Z = 0x0000 → 0.0000 Ga; "
+                        "data Y = 0xFBBE → -1.0000 Ga (data X: configuration B.GN at reset, configuration not seen; "
+                        "data Z: configuration B.GN at reset, configuration not seen; "
+                        "data Y: configuration B.GN at reset, configuration not seen)"};
     QTest::newRow("hmc5883l continuous") << "hmc5883l" << 0x1E << QByteArray("S 3C 02 00 P")
         << QStringList{"HMC5883L write mode = 0x00 (MD=continuous)"};
 
@@ -98,9 +119,9 @@ void tst_ChipMaps::datasheetRows_data()
     QTest::newRow("bmi160 CHIP_ID") << "bmi160" << 0x68 << QByteArray("S D0 00 S D1 D1n P")
                                     << QStringList{"BMI160 read CHIP_ID = 0xD1"};
     QTest::newRow("bmi160 1 g on Z") << "bmi160" << 0x68 << QByteArray("S D0 16 S D1 00 40n P")
-                                     << QStringList{"BMI160 read DATA_ACC_Z = 0x4000 → 1.0000 g"};
+                                     << QStringList{"BMI160 read DATA_ACC_Z = 0x4000 → 1.0000 g (DATA_ACC_Z: ACC_RANGE.acc_range at reset, configuration not seen)"};
     QTest::newRow("bmi160 gyro 100 °/s") << "bmi160" << 0x68 << QByteArray("S D0 0C S D1 68 06n P")
-                                          << QStringList{"BMI160 read DATA_GYR_X = 0x0668 → 100.00 °/s"};
+                                          << QStringList{"BMI160 read DATA_GYR_X = 0x0668 → 100.00 °/s (DATA_GYR_X: GYR_RANGE.gyr_range at reset, configuration not seen)"};
     QTest::newRow("bmi160 temperature") << "bmi160" << 0x68 << QByteArray("S D0 20 S D1 FF 7Fn P  S D0 20 S D1 01 80n P")
         << QStringList{"BMI160 read TEMPERATURE = 0x7FFF → 86.998 °C", "BMI160 read TEMPERATURE = 0x8001 → -40.998 °C"};
     QTest::newRow("bmi160 accelerometer normal") << "bmi160" << 0x68 << QByteArray("S D0 7E 11 P")
@@ -126,11 +147,12 @@ void tst_ChipMaps::datasheetRows_data()
     // The output codes table at ±2.048 V: 12 bits left-justified, 1 mV a count.
     QTest::newRow("ads1015 codes") << "ads1015" << 0x48
         << QByteArray("S 90 00 S 91 7F F0n P  S 91 00 10n P  S 91 FF F0n P  S 91 80 00n P")
-        << QStringList{"ADS1015 read conversion = 0x7FF0 → 2047 mV", "ADS1015 read conversion = 0x0010 → 1 mV",
-                       "ADS1015 read conversion = 0xFFF0 → -1 mV", "ADS1015 read conversion = 0x8000 → -2048 mV"};
+        << QStringList{"ADS1015 read conversion = 0x7FF0 → 2047 mV (conversion: config.PGA at reset, configuration not seen)",
+                       "ADS1015 read conversion = 0x0010 → 1 mV (conversion: config.PGA at reset, configuration not seen)",
+                       "ADS1015 read conversion = 0xFFF0 → -1 mV (conversion: config.PGA at reset, configuration not seen)",
+                       "ADS1015 read conversion = 0x8000 → -2048 mV (conversion: config.PGA at reset, configuration not seen)"};
     QTest::newRow("ads1015 start AIN0") << "ads1015" << 0x48 << QByteArray("S 90 01 C5 83 P")
-        << QStringList{"ADS1015 write config = 0xC583 (OS=idle, MUX=AIN0-GND, PGA=±2.048 V, MODE=single-shot, DR=1600 SPS, "
-                       "COMP_MODE=traditional, COMP_POL=active low, COMP_LAT=non-latching, COMP_QUE=disabled)"};
+        << QStringList{"ADS1015 write config = 0xC583 (OS=start a conversion, MUX=AIN0-GND, PGA=±2.048 V, MODE=single-shot, DR=1600 SPS, COMP_MODE=traditional, COMP_POL=active low, COMP_LAT=non-latching, COMP_QUE=disabled)"};
 
     // 78.125 µV a count per cell, 1/256 % a count.
     QTest::newRow("max17048 VCELL and SOC") << "max17048" << 0x36 << QByteArray("S 6C 02 S 6D D0 00 32 80n P")
@@ -155,7 +177,7 @@ void tst_ChipMaps::datasheetRows_data()
     QTest::newRow("mcp23008 byte mode") << "mcp23008" << 0x20 << QByteArray("S 40 05 20 P")
         << QStringList{"MCP23008 write IOCON = 0x20 (SEQOP=byte mode, DISSLW=0, HAEN=0, ODR=active driver, INTPOL=active low)"};
     QTest::newRow("mcp23008 GPIO and OLAT") << "mcp23008" << 0x20 << QByteArray("S 40 09 S 41 81 01n P")
-        << QStringList{"MCP23008 read GPIO = 0x81; OLAT = 0x01"};
+        << QStringList{"MCP23008 read GPIO = 0x81; OLAT = 0x01 (IOCON.SEQOP at reset, configuration not seen)"};
 
     // The temperature example (00011001 01b: +25.25 °C); alarm 1 once a
     // second (every mask bit set); the BCD time.
@@ -236,7 +258,8 @@ void tst_ChipMaps::datasheetRows_data()
     QTest::newRow("lps22hb WHO_AM_I") << "lps22hb" << 0x5C << QByteArray("S B8 0F S B9 B1n P")
                                       << QStringList{"LPS22HB read WHO_AM_I = 0xB1"};
     QTest::newRow("lps22hb pressure and temperature") << "lps22hb" << 0x5C << QByteArray("S B8 28 S B9 00 80 3E C4 09n P")
-        << QStringList{"LPS22HB read PRESS_OUT = 0x3E8000 → 1000.0000 hPa; TEMP_OUT = 0x09C4 → 25.00 °C"};
+        << QStringList{"LPS22HB read PRESS_OUT = 0x3E8000 → 1000.0000 hPa; "
+                        "TEMP_OUT = 0x09C4 → 25.00 °C (CTRL_REG2.IF_ADD_INC at reset, configuration not seen)"};
     QTest::newRow("lps22hb 25 Hz") << "lps22hb" << 0x5C << QByteArray("S B8 10 32 P")
         << QStringList{"LPS22HB write CTRL_REG1 = 0x32 (ODR=25 Hz, EN_LPFP=0, LPFP_CFG=ODR/9, BDU=after MSB and LSB are read, "
                        "SIM=4-wire SPI)"};
@@ -285,7 +308,7 @@ void tst_ChipMaps::datasheetRows_data()
     QTest::newRow("vcnl4040 ID") << "vcnl4040" << 0x60 << QByteArray("S C0 0C S C1 86 01n P")
         << QStringList{"VCNL4040 read ID = 0x0186 (Slave=0, Version=1, Device_ID=134)"};
     QTest::newRow("vcnl4040 ambient light") << "vcnl4040" << 0x60 << QByteArray("S C0 09 S C1 E8 03n P")
-        << QStringList{"VCNL4040 read ALS_Data = 0x03E8 → 100.0 lx"};
+        << QStringList{"VCNL4040 read ALS_Data = 0x03E8 → 100.0 lx (ALS_Data: ALS_CONF.ALS_IT at reset, configuration not seen)"};
     QTest::newRow("vcnl4040 ALS on") << "vcnl4040" << 0x60 << QByteArray("S C0 00 00 00 P")
         << QStringList{"VCNL4040 write ALS_CONF = 0x0000 (ALS_IT=80 ms, ALS_PERS=1, ALS_INT_EN=0, ALS_SD=on)"};
 
@@ -303,7 +326,8 @@ void tst_ChipMaps::datasheetRows_data()
     QTest::newRow("ak8963 WIA") << "ak8963" << 0x0C << QByteArray("S 18 00 S 19 48n P") << QStringList{"AK8963 read WIA = 0x48"};
     QTest::newRow("ak8963 a measurement") << "ak8963" << 0x0C << QByteArray("S 18 02 S 19 01 FE 1F 02 E0 00 00 00n P")
         << QStringList{"AK8963 read ST1 = 0x01 (DRDY=data ready); HX = 0x1FFE → 4914.0 µT; HY = 0xE002 → -4914.0 µT; "
-                       "HZ = 0x0000 → 0.0 µT; ST2 = 0x00 (BITM=14-bit)"};
+                        "HZ = 0x0000 → 0.0 µT; ST2 = 0x00 (BITM=14-bit) (HX: CNTL1.BIT at reset, configuration not seen; "
+                        "HY: CNTL1.BIT at reset, configuration not seen; HZ: CNTL1.BIT at reset, configuration not seen)"};
     QTest::newRow("ak8963 continuous 16-bit") << "ak8963" << 0x0C << QByteArray("S 18 0A 16 P")
         << QStringList{"AK8963 write CNTL1 = 0x16 (BIT=16-bit, MODE=continuous 2 (100 Hz))"};
 
@@ -311,7 +335,8 @@ void tst_ChipMaps::datasheetRows_data()
     QTest::newRow("mpu9250 WHO_AM_I") << "mpu9250" << 0x68 << QByteArray("S D0 75 S D1 71n P")
                                       << QStringList{"MPU9250 read WHO_AM_I = 0x71"};
     QTest::newRow("mpu9250 accel and temperature") << "mpu9250" << 0x68 << QByteArray("S D0 3F S D1 40 00 0A 6Fn P")
-        << QStringList{"MPU9250 read ACCEL_ZOUT = 0x4000 → 1.0000 g; TEMP_OUT = 0x0A6F → 29.00 °C"};
+        << QStringList{"MPU9250 read ACCEL_ZOUT = 0x4000 → 1.0000 g; "
+                        "TEMP_OUT = 0x0A6F → 29.00 °C (ACCEL_ZOUT: ACCEL_CONFIG.ACCEL_FS_SEL at reset, configuration not seen)"};
     QTest::newRow("mpu9250 bypass to the magnetometer") << "mpu9250" << 0x68 << QByteArray("S D0 37 02 P")
         << QStringList{"MPU9250 write INT_PIN_CFG = 0x02 (ACTL=active high, OPEN=push-pull, LATCH_INT_EN=0, INT_ANYRD_2CLEAR=0, "
                        "ACTL_FSYNC=0, FSYNC_INT_MODE_EN=0, BYPASS_EN=1)"};
@@ -336,8 +361,11 @@ void tst_ChipMaps::datasheetRows_data()
     // 6842 counts a gauss at ±4 gauss.
     QTest::newRow("lis3mdl WHO_AM_I") << "lis3mdl" << 0x1C << QByteArray("S 38 0F S 39 3Dn P")
                                       << QStringList{"LIS3MDL read WHO_AM_I = 0x3D"};
-    QTest::newRow("lis3mdl 1 gauss") << "lis3mdl" << 0x1C << QByteArray("S 38 28 S 39 BA 1A 00 00 46 E5n P")
-        << QStringList{"LIS3MDL read OUT_X = 0x1ABA → 1.0000 gauss; OUT_Y = 0x0000 → 0.0000 gauss; OUT_Z = 0xE546 → -1.0000 gauss"};
+    QTest::newRow("lis3mdl 1 gauss") << "lis3mdl" << 0x1C << QByteArray("S 38 A8 S 39 BA 1A 00 00 46 E5n P")
+        << QStringList{"LIS3MDL read OUT_X = 0x1ABA → 1.0000 gauss; OUT_Y = 0x0000 → 0.0000 gauss; OUT_Z = 0xE546 → -1.0000 gauss "
+                       "(OUT_X: CTRL_REG2.FS at reset, configuration not seen; OUT_Y: CTRL_REG2.FS at reset, configuration not seen; "
+                       "OUT_Z: CTRL_REG2.FS at reset, configuration not seen)"};
+
 
     QTest::newRow("pcf8523 time and date") << "pcf8523" << 0x68 << QByteArray("S D0 03 S D1 45 59 23 31 06 12 26n P")
         << QStringList{"PCF8523 read Seconds = 0x45 (OS=clock integrity guaranteed, TENS=4, UNITS=5); Minutes = 0x59 (TENS=5, UNITS=9); "
@@ -363,7 +391,7 @@ void tst_ChipMaps::datasheetRows_data()
     QTest::newRow("lis2dh12 temperature on") << "lis2dh12" << 0x19 << QByteArray("S 32 1F C0 P")
         << QStringList{"LIS2DH12 write TEMP_CFG_REG = 0xC0 (TEMP_EN=temperature sensor on)"};
     QTest::newRow("lis2dh12 1 g on Z") << "lis2dh12" << 0x19 << QByteArray("S 32 2C S 33 80 3En P")
-        << QStringList{"LIS2DH12 read OUT_Z = 0x3E80 → 1.000 g"};
+        << QStringList{"LIS2DH12 read OUT_Z = 0x3E80 → 1.000 g (OUT_Z: CTRL_REG4.HR, CTRL_REG1.LPen, CTRL_REG4.FS at reset, configuration not seen)"};
 }
 
 void tst_ChipMaps::datasheetRows()
@@ -498,7 +526,7 @@ void tst_ChipMaps::resetValues()
     QVERIFY2(map, qPrintable(kind));
     const MapRegister *r = map->find(uint32_t(reg));
     QVERIFY(r && r->reset);
-    QCOMPARE(registerMeaning(*r, *r->reset).text, text);
+    QCOMPARE(registerMeaning(*map, *r, *r->reset).text, text);
 }
 
 QTEST_GUILESS_MAIN(tst_ChipMaps)
