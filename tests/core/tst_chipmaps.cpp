@@ -392,6 +392,100 @@ void tst_ChipMaps::datasheetRows_data()
         << QStringList{"LIS2DH12 write TEMP_CFG_REG = 0xC0 (TEMP_EN=temperature sensor on)"};
     QTest::newRow("lis2dh12 1 g on Z") << "lis2dh12" << 0x19 << QByteArray("S 32 2C S 33 80 3En P")
         << QStringList{"LIS2DH12 read OUT_Z = 0x3E80 → 1.000 g (OUT_Z: CTRL_REG4.HR, CTRL_REG1.LPen, CTRL_REG4.FS at reset, configuration not seen)"};
+
+    // What the captured configuration and the walk of the pointer change.
+    // ±16 g in high-resolution mode: 12 mg a digit, 12 bits left-justified
+    // (83 digits = 0x0530); bit 7 of 0xA8 moves the pointer on.
+    QTest::newRow("lis3dh ±16 g high resolution") << "lis3dh" << 0x18 << QByteArray("S 30 23 38 P  S 30 AC S 31 30 05n P")
+        << QStringList{"LIS3DH write CTRL_REG4 = 0x38 (BDU=continuous update, BLE=low byte first, FS=±16 g, HR=high resolution, "
+                       "ST=normal, SIM=4-wire SPI)",
+                       "LIS3DH read OUT_Z = 0x0530 → 0.996 g"};
+    // Low-power mode at ±2 g: 16 mg a digit in the high 8 bits (62 digits).
+    QTest::newRow("lis2dh12 low-power") << "lis2dh12" << 0x19 << QByteArray("S 32 20 5F P  S 32 23 00 P  S 32 2C S 33 00 3En P")
+        << QStringList{"LIS2DH12 write CTRL_REG1 = 0x5F (ODR=100 Hz, LPen=low-power, Zen=1, Yen=1, Xen=1)",
+                       "LIS2DH12 write CTRL_REG4 = 0x00 (BDU=continuous update, BLE=low byte first, FS=±2 g, HR=off, ST=normal, SIM=4-wire SPI)",
+                       "LIS2DH12 read OUT_Z = 0x3E00 → 0.992 g"};
+    // ±16 gauss: 1711 counts a gauss.
+    QTest::newRow("lis3mdl ±16 gauss") << "lis3mdl" << 0x1C << QByteArray("S 38 21 60 P  S 38 A8 S 39 AF 06n P")
+        << QStringList{"LIS3MDL write CTRL_REG2 = 0x60 (FS=±16 gauss, REBOOT=0, SOFT_RST=0)",
+                       "LIS3MDL read OUT_X = 0x06AF → 1.0000 gauss"};
+    // ±16 g: 0.488 mg a count; IF_INC cleared keeps the pointer; the FIFO
+    // port keeps its address through a burst.
+    QTest::newRow("lsm6ds3 ±16 g") << "lsm6ds3" << 0x6A << QByteArray("S D4 10 64 P  S D4 12 04 P  S D4 2C S D5 00 08n P")
+        << QStringList{"LSM6DS3 write CTRL1_XL = 0x64 (ODR_XL=416 Hz, FS_XL=±16 g, BW_XL=400 Hz)",
+                       "LSM6DS3 write CTRL3_C = 0x04 (BOOT=0, BDU=continuous update, H_LACTIVE=interrupts active high, PP_OD=push-pull, SIM=4-wire SPI, IF_INC=pointer moves on, BLE=low byte first, SW_RESET=0)",
+                       "LSM6DS3 read OUTZ_XL = 0x0800 → 0.9994 g"};
+    QTest::newRow("lsm6ds3 125 dps") << "lsm6ds3" << 0x6A << QByteArray("S D4 11 42 P  S D4 22 S D5 E8 03n P")
+        << QStringList{"LSM6DS3 write CTRL2_G = 0x42 (ODR_G=104 Hz, FS_G=245 dps, FS_125=125 dps)",
+                       "LSM6DS3 read OUTX_G = 0x03E8 → 4.3750 dps (CTRL3_C.IF_INC at reset, configuration not seen)"};
+    QTest::newRow("lsm6ds3 IF_INC off") << "lsm6ds3" << 0x6A << QByteArray("S D4 12 00 P  S D4 0F S D5 69 69n P")
+        << QStringList{"LSM6DS3 write CTRL3_C = 0x00 (BOOT=0, BDU=continuous update, H_LACTIVE=interrupts active high, PP_OD=push-pull, SIM=4-wire SPI, IF_INC=pointer stays, BLE=low byte first, SW_RESET=0)",
+                       "LSM6DS3 read WHO_AM_I = 0x69 (WHO_AM_I holds 1 byte; 2 bytes came)"};
+    QTest::newRow("lsm6ds3 FIFO burst") << "lsm6ds3" << 0x6A << QByteArray("S D4 3E S D5 01 02 03 04n P")
+        << QStringList{"LSM6DS3 read FIFO_DATA_OUT = 0x0201; "
+                        "FIFO_DATA_OUT = 0x0403 (CTRL3_C.IF_INC at reset, configuration not seen)"};
+    // IF_ADD_INC cleared: the pointer stays.
+    QTest::newRow("lps22hb IF_ADD_INC off") << "lps22hb" << 0x5C << QByteArray("S B8 11 00 P  S B8 0F S B9 B1 B1n P")
+        << QStringList{"LPS22HB write CTRL_REG2 = 0x00 (BOOT=0, FIFO_EN=0, STOP_ON_FTH=0, IF_ADD_INC=pointer stays, I2C_DIS=0, SWRESET=0, ONE_SHOT=0)",
+                       "LPS22HB read WHO_AM_I = 0xB1 (WHO_AM_I holds 1 byte; 2 bytes came)"};
+    // SEQOP set: byte mode, the pointer stays (GPIO polled); SEQOP clear:
+    // after OLAT (0x0A) the pointer goes on at IODIR (0x00).
+    QTest::newRow("mcp23008 SEQOP byte mode") << "mcp23008" << 0x20 << QByteArray("S 40 05 20 P  S 40 09 S 41 81 80n P")
+        << QStringList{"MCP23008 write IOCON = 0x20 (SEQOP=byte mode, DISSLW=0, HAEN=0, ODR=active driver, INTPOL=active low)",
+                       "MCP23008 read GPIO = 0x81 (GPIO holds 1 byte; 2 bytes came)"};
+    QTest::newRow("mcp23008 rolls over after OLAT") << "mcp23008" << 0x20 << QByteArray("S 40 05 00 P  S 40 0A S 41 01 FFn P")
+        << QStringList{"MCP23008 write IOCON = 0x00 (SEQOP=sequential, DISSLW=0, HAEN=0, ODR=active driver, INTPOL=active low)",
+                       "MCP23008 read OLAT = 0x01; IODIR = 0xFF"};
+    // After the temperature's low byte (0x12) the pointer goes on at seconds.
+    QTest::newRow("ds3231-registers rolls over after 0x12") << "ds3231-registers" << 0x68 << QByteArray("S D0 11 S D1 19 40 45n P")
+        << QStringList{"DS3231-REGISTERS read temperature = 0x1940 → 25.25 °C; seconds = 0x45 (TENS=4, UNITS=5)"};
+    QTest::newRow("pcf8523 rolls over after 0x13") << "pcf8523" << 0x68 << QByteArray("S D0 13 S D1 07 00n P")
+        << QStringList{"PCF8523 read Tmr_B_reg = 0x07; "
+                        "Control_1 = 0x00 (CAP_SEL=7 pF, T=0, STOP=running, SR=0, 12_24=24-hour, SIE=0, AIE=0, CIE=0)"};
+    // Each byte moves the pointer to the other register of its pair.
+    QTest::newRow("pca9555 pair toggles") << "pca9555" << 0x20 << QByteArray("S 40 02 0F F0 AA P")
+        << QStringList{"PCA9555 write output port 0 = 0x0F; output port 1 = 0xF0; output port 0 = 0xAA"};
+    QTest::newRow("tca9555 inputs toggle") << "tca9555" << 0x27 << QByteArray("S 4E 01 S 4F 5A A5 5An P")
+        << QStringList{"TCA9555 read input port 1 = 0x5A; input port 0 = 0xA5; input port 1 = 0x5A"};
+    // FIFO ports keep their address through a burst.
+    QTest::newRow("bmi160 FIFO burst") << "bmi160" << 0x68 << QByteArray("S D0 24 S D1 01 02 03n P")
+        << QStringList{"BMI160 read FIFO_DATA = 0x01; FIFO_DATA = 0x02; FIFO_DATA = 0x03"};
+    QTest::newRow("max30102 FIFO burst") << "max30102" << 0x57 << QByteArray("S AE 07 S AF 01 86 A0n P")
+        << QStringList{"MAX30102 read FIFO_DATA = 0x01; FIFO_DATA = 0x86; FIFO_DATA = 0xA0"};
+    QTest::newRow("mpu9250 FIFO burst") << "mpu9250" << 0x68 << QByteArray("S D0 74 S D1 01 02n P")
+        << QStringList{"MPU9250 read FIFO_R_W = 0x01; FIFO_R_W = 0x02"};
+    QTest::newRow("icm20948 FIFO burst") << "icm20948" << 0x68 << QByteArray("S D0 72 S D1 01 02n P")
+        << QStringList{"ICM20948 read FIFO_R_W = 0x01; FIFO_R_W = 0x02"};
+    QTest::newRow("bmp388 FIFO burst") << "bmp388" << 0x77 << QByteArray("S EE 14 S EF 94 00n P")
+        << QStringList{"BMP388 read FIFO_DATA = 0x94; FIFO_DATA = 0x00"};
+    QTest::newRow("bmp390 FIFO burst") << "bmp390" << 0x77 << QByteArray("S EE 14 S EF 94 00n P")
+        << QStringList{"BMP390 read FIFO_DATA = 0x94; FIFO_DATA = 0x00"};
+    // The gesture FIFO: after GFIFO_R the next dataset starts at GFIFO_U.
+    QTest::newRow("apds9960 gesture FIFO") << "apds9960" << 0x39 << QByteArray("S 72 FC S 73 01 02 03 04 05 06 07 08n P")
+        << QStringList{"APDS9960 read GFIFO_U = 0x01; GFIFO_D = 0x02; GFIFO_L = 0x03; GFIFO_R = 0x04; "
+                       "GFIFO_U = 0x05; GFIFO_D = 0x06; GFIFO_L = 0x07; GFIFO_R = 0x08"};
+    // Scales that follow a range register.
+    QTest::newRow("ads1015 at ±6.144 V") << "ads1015" << 0x48 << QByteArray("S 90 01 81 83 P  S 90 00 S 91 7F F0n P")
+        << QStringList{"ADS1015 write config = 0x8183 (OS=start a conversion, MUX=AIN0-AIN1, PGA=±6.144 V, MODE=single-shot, DR=1600 SPS, "
+                       "COMP_MODE=traditional, COMP_POL=active low, COMP_LAT=non-latching, COMP_QUE=disabled)",
+                       "ADS1015 read conversion = 0x7FF0 → 6141 mV"};
+    QTest::newRow("bmi160 ±16 g and ±125 °/s") << "bmi160" << 0x68
+        << QByteArray("S D0 41 0C P  S D0 16 S D1 00 08n P  S D0 43 04 P  S D0 0C S D1 40 0An P")
+        << QStringList{"BMI160 write ACC_RANGE = 0x0C (acc_range=±16 g)", "BMI160 read DATA_ACC_Z = 0x0800 → 1.0000 g",
+                       "BMI160 write GYR_RANGE = 0x04 (gyr_range=±125 °/s)", "BMI160 read DATA_GYR_X = 0x0A40 → 10.00 °/s"};
+    QTest::newRow("mpu9250 ±16 g") << "mpu9250" << 0x68 << QByteArray("S D0 1C 18 P  S D0 3F S D1 08 00n P")
+        << QStringList{"MPU9250 write ACCEL_CONFIG = 0x18 (ax_st_en=0, ay_st_en=0, az_st_en=0, ACCEL_FS_SEL=±16 g)",
+                       "MPU9250 read ACCEL_ZOUT = 0x0800 → 1.0000 g"};
+    QTest::newRow("ak8963 16-bit") << "ak8963" << 0x0C << QByteArray("S 18 0A 16 P  S 18 03 S 19 64 00n P")
+        << QStringList{"AK8963 write CNTL1 = 0x16 (BIT=16-bit, MODE=continuous 2 (100 Hz))", "AK8963 read HX = 0x0064 → 15.00 µT"};
+    QTest::newRow("hmc5883l gain 230") << "hmc5883l" << 0x1E << QByteArray("S 3C 01 E0 P  S 3C 03 S 3D 00 E6n P")
+        << QStringList{"HMC5883L write configuration B = 0xE0 (GN=±8.1 Ga, 230 LSb/Ga)", "HMC5883L read data X = 0x00E6 → 1.0000 Ga"};
+    QTest::newRow("qmc5883l 8 G") << "qmc5883l" << 0x0D << QByteArray("S 1A 09 1D P  S 1A 00 S 1B B8 0Bn P")
+        << QStringList{"QMC5883L write control 1 = 0x1D (OSR=512, RNG=8 G, ODR=200 Hz, MODE=continuous)",
+                       "QMC5883L read data X = 0x0BB8 → 1.0000 G"};
+    QTest::newRow("vcnl4040 640 ms") << "vcnl4040" << 0x60 << QByteArray("S C0 00 C0 00 P  S C0 09 S C1 E8 03n P")
+        << QStringList{"VCNL4040 write ALS_CONF = 0x00C0 (ALS_IT=640 ms, ALS_PERS=1, ALS_INT_EN=0, ALS_SD=on)",
+                       "VCNL4040 read ALS_Data = 0x03E8 → 12.5000 lx"};
 }
 
 void tst_ChipMaps::datasheetRows()
