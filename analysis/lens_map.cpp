@@ -243,8 +243,9 @@ private:
         case Step::Next:
         case Step::Register: break;
         }
-        if (m_map.rollover && address == m_map.rollover->first)
-            return m_map.rollover->second;
+        for (const auto &[last, first] : m_map.rollovers)
+            if (address == last)
+                return first;
         return (address + 1) & pointerMask();
     }
 

@@ -447,6 +447,18 @@ void tst_ChipMaps::datasheetRows_data()
         << QStringList{"PCA9555 write output port 0 = 0x0F; output port 1 = 0xF0; output port 0 = 0xAA"};
     QTest::newRow("tca9555 inputs toggle") << "tca9555" << 0x27 << QByteArray("S 4E 01 S 4F 5A A5 5An P")
         << QStringList{"TCA9555 read input port 1 = 0x5A; input port 0 = 0xA5; input port 1 = 0x5A"};
+    // HMC5883L: after data Y (0x08) the pointer goes back to data X (0x03).
+    QTest::newRow("hmc5883l back to X after Y") << "hmc5883l" << 0x1E << QByteArray("S 3C 07 S 3D FB BE 04 42n P")
+        << QStringList{"HMC5883L read data Y = 0xFBBE → -1.0000 Ga; "
+                        "data X = 0x0442 → 1.0000 Ga (data Y: configuration B.GN at reset, configuration not seen; "
+                        "data X: configuration B.GN at reset, configuration not seen)"};
+    // MCP7940N: after 0x1F the pointer goes on at 0x00; within the SRAM,
+    // after 0x5F at 0x20.
+    QTest::newRow("mcp7940n rolls over after 0x1F") << "mcp7940n" << 0x6F << QByteArray("S DE 1F S DF 12 80n P  S DE 5F S DF 11 22n P")
+        << QStringList{"MCP7940N read PWRUPMTH = 0x12 (WKDAY=0, MTHTEN=1, MTHONE=2); "
+                        "RTCSEC = 0x80 (ST=oscillator started, SECTEN=0, SECONE=0)",
+                       "MCP7940N read 0x5F = 11; 0x20 = 22 (register 0x5F is not in the mcp7940n map; "
+                        "register 0x20 is not in the mcp7940n map)"};
     // FIFO ports keep their address through a burst.
     QTest::newRow("bmi160 FIFO burst") << "bmi160" << 0x68 << QByteArray("S D0 24 S D1 01 02 03n P")
         << QStringList{"BMI160 read FIFO_DATA = 0x01; FIFO_DATA = 0x02; FIFO_DATA = 0x03"};
