@@ -352,9 +352,14 @@ void tst_ChipMaps::datasheetRows_data()
     QTest::newRow("bno055 ids") << "bno055" << 0x28 << QByteArray("S 50 00 S 51 A0 FB 32 0Fn P")
         << QStringList{"BNO055 read CHIP_ID = 0xA0; ACC_ID = 0xFB; MAG_ID = 0x32; GYR_ID = 0x0F"};
     QTest::newRow("bno055 euler angles") << "bno055" << 0x28 << QByteArray("S 50 1A S 51 40 0B 00 00 F0 FFn P")
-        << QStringList{"BNO055 read EUL_Heading = 0x0B40 → 180.0000 °; EUL_Roll = 0x0000 → 0.0000 °; EUL_Pitch = 0xFFF0 → -1.0000 °"};
+        << QStringList{"BNO055 read EUL_Heading = 0x0B40 → 180.0000 °; EUL_Roll = 0x0000 → 0.0000 °; "
+                        "EUL_Pitch = 0xFFF0 → -1.0000 ° (EUL_Heading: UNIT_SEL.EUL_Unit at reset, configuration not seen; "
+                        "EUL_Roll: UNIT_SEL.EUL_Unit at reset, configuration not seen; "
+                        "EUL_Pitch: UNIT_SEL.EUL_Unit at reset, configuration not seen)"};
     QTest::newRow("bno055 gravity and temperature") << "bno055" << 0x28 << QByteArray("S 50 32 S 51 D5 03 19n P")
-        << QStringList{"BNO055 read GRV_Data_Z = 0x03D5 → 9.81 m/s²; TEMP = 0x19 → 25 °C"};
+        << QStringList{"BNO055 read GRV_Data_Z = 0x03D5 → 9.81 m/s²; "
+                        "TEMP = 0x19 → 25 °C (GRV_Data_Z: UNIT_SEL.ACC_Unit at reset, configuration not seen; "
+                        "TEMP: UNIT_SEL.TEMP_Unit at reset, configuration not seen)"};
     QTest::newRow("bno055 NDOF") << "bno055" << 0x28 << QByteArray("S 50 3D 0C P")
         << QStringList{"BNO055 write OPR_MODE = 0x0C (Operation_Mode=NDOF)"};
 
@@ -476,6 +481,15 @@ void tst_ChipMaps::datasheetRows_data()
     QTest::newRow("apds9960 gesture FIFO") << "apds9960" << 0x39 << QByteArray("S 72 FC S 73 01 02 03 04 05 06 07 08n P")
         << QStringList{"APDS9960 read GFIFO_U = 0x01; GFIFO_D = 0x02; GFIFO_L = 0x03; GFIFO_R = 0x04; "
                        "GFIFO_U = 0x05; GFIFO_D = 0x06; GFIFO_L = 0x07; GFIFO_R = 0x08"};
+    // BNO055 UNIT_SEL 0x95: accelerations in mg, one count each; Euler
+    // angles in radians, 900 counts a radian (1414 = 1.5711 rad);
+    // temperature in °F, two degrees a count.
+    QTest::newRow("bno055 units in mg, radians and °F") << "bno055" << 0x28
+        << QByteArray("S 50 3B 95 P  S 50 0C S 51 E8 03n P  S 50 1A S 51 86 05n P  S 50 34 S 51 26n P")
+        << QStringList{"BNO055 write UNIT_SEL = 0x95 (ORI_Android_Windows=Android orientation, TEMP_Unit=°F, EUL_Unit=radians, GYR_Unit=dps, ACC_Unit=mg)",
+                       "BNO055 read ACC_DATA_Z = 0x03E8 → 1000 mg",
+                       "BNO055 read EUL_Heading = 0x0586 → 1.5711 rad",
+                       "BNO055 read TEMP = 0x26 → 76 °F"};
     // Scales that follow a range register.
     QTest::newRow("ads1015 at ±6.144 V") << "ads1015" << 0x48 << QByteArray("S 90 01 81 83 P  S 90 00 S 91 7F F0n P")
         << QStringList{"ADS1015 write config = 0x8183 (OS=start a conversion, MUX=AIN0-AIN1, PGA=±6.144 V, MODE=single-shot, DR=1600 SPS, "
