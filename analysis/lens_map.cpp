@@ -243,8 +243,9 @@ private:
         case Step::Next:
         case Step::Register: break;
         }
-        if (m_map.rollover && address == m_map.rollover->first)
-            return m_map.rollover->second;
+        for (const auto &[last, first] : m_map.rollovers)
+            if (address == last)
+                return first;
         return (address + 1) & pointerMask();
     }
 
@@ -356,8 +357,13 @@ private:
             pieces.push_back({address, reg, at, n});
             at += n;
             if (w.step == Step::Stay) {
-                if (at < data.size())
+                if (at < data.size()) {
                     overflow = DeviceTexts::tr("%1 holds %2; %3 came").arg(reg->name, byteCount(size_t(reg->bytes())), byteCount(data.size()));
+                    // Each byte written lands in the same register, so the
+                    // chip keeps the last one it took.
+                    if (writing && reg->bytes() == 1 && stored > 1)
+                        pieces.back().at = std::min(stored, data.size()) - 1;
+                }
                 break;
             }
             for (size_t k = 0; k < (w.step == Step::Register ? 1 : n); ++k)

@@ -344,8 +344,12 @@ void Parser::header(QStringView keyword, QStringView rest)
         if (!last || !first || *first > *last)
             problem([&] { return DeviceTexts::tr("a rollover is \"rollover LAST FIRST\": after the register address LAST "
                                                  "the pointer goes on at FIRST (rollover 0x0F 0x00)"); });
+        else if (std::any_of(m_map.rollovers.begin(), m_map.rollovers.end(), [&](const auto &r) { return r.first == *last; }))
+            problem([&] { return DeviceTexts::tr("the pointer's rollover after %1 is already given").arg(words[0].left(MaxMapNameLength)); });
+        else if (m_map.rollovers.size() >= size_t(MaxMapFields))
+            problem([&] { return DeviceTexts::tr("more than %1 rollover lines").arg(MaxMapFields); });
         else
-            m_map.rollover = std::pair(*last, *first);
+            m_map.rollovers.push_back(std::pair(*last, *first));
     } else if (keyword == u"writes") {
         if (rest == u"pairs" || rest == u"sequential")
             m_map.pairWrites = rest == u"pairs";

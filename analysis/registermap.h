@@ -179,8 +179,10 @@ struct RegisterMap {
     // MODE=1): the first that applies, else autoincrement's rule.
     std::vector<MapWalk> walks;
     // The last address the pointer reaches before it wraps to the first
-    // (rollover 0x0F 0x00); none: it runs on to the pointer's end.
-    std::optional<std::pair<uint32_t, uint32_t>> rollover;
+    // (rollover 0x0F 0x00), one pair a line: a chip may wrap within a block
+    // of its registers too (HMC5883L 0x08 to 0x03). None: the pointer runs
+    // on to its end.
+    std::vector<std::pair<uint32_t, uint32_t>> rollovers;
     // A write after the first register's address is register, data,
     // register, data... (writes pairs).
     bool pairWrites = false;

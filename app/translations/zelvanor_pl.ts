@@ -852,6 +852,14 @@
         <translation>rollover to &quot;rollover OSTATNI PIERWSZY&quot;: po adresie rejestru OSTATNI wskaźnik przechodzi na PIERWSZY (rollover 0x0F 0x00)</translation>
     </message>
     <message>
+        <source>the pointer&apos;s rollover after %1 is already given</source>
+        <translation>rollover wskaźnika po %1 jest już podany</translation>
+    </message>
+    <message>
+        <source>more than %1 rollover lines</source>
+        <translation>więcej niż %1 wierszy rollover</translation>
+    </message>
+    <message>
         <source>writes is pairs (register, data, register, data...) or sequential</source>
         <translation>writes to pairs (rejestr, dane, rejestr, dane...) albo sequential</translation>
     </message>

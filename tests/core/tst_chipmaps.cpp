@@ -55,11 +55,19 @@ void tst_ChipMaps::datasheetRows_data()
     // left-justified: 250 << 6 = 0x3E80); a burst of X, Y and Z.
     QTest::newRow("lis3dh WHO_AM_I") << "lis3dh" << 0x18 << QByteArray("S 30 0F S 31 33n P")
                                      << QStringList{"LIS3DH read WHO_AM_I = 0x33"};
-    QTest::newRow("lis3dh 1 g on Z") << "lis3dh" << 0x18 << QByteArray("S 30 28 S 31 00 00 00 00 80 3En P")
-                                     << QStringList{"LIS3DH read OUT_X = 0x0000 → 0.000 g; OUT_Y = 0x0000 → 0.000 g; "
-                                                    "OUT_Z = 0x3E80 → 1.000 g"};
+    QTest::newRow("lis3dh 1 g on Z") << "lis3dh" << 0x18 << QByteArray("S 30 A8 S 31 00 00 00 00 80 3En P")
+        << QStringList{"LIS3DH read OUT_X = 0x0000 → 0.000 g; OUT_Y = 0x0000 → 0.000 g; OUT_Z = 0x3E80 → 1.000 g "
+                       "(OUT_X: CTRL_REG4.HR, CTRL_REG1.LPen, CTRL_REG4.FS at reset, configuration not seen; "
+                       "OUT_Y: CTRL_REG4.HR, CTRL_REG1.LPen, CTRL_REG4.FS at reset, configuration not seen; "
+                       "OUT_Z: CTRL_REG4.HR, CTRL_REG1.LPen, CTRL_REG4.FS at reset, configuration not seen)"};
+    // Without bit 7 of the sub-address the pointer stays on OUT_X_L.
+    QTest::newRow("lis3dh 0x28 does not move on")
+        << "lis3dh" << 0x18 << QByteArray("S 30 28 S 31 00 00 00 00 80 3En P")
+        << QStringList{"LIS3DH read OUT_X = 0x0000 → 0.000 g (OUT_X: CTRL_REG4.HR, CTRL_REG1.LPen, CTRL_REG4.FS at reset, "
+                       "configuration not seen; OUT_X holds 2 bytes; 6 bytes came)"};
+
     QTest::newRow("lis3dh -1 g") << "lis3dh" << 0x18 << QByteArray("S 30 28 S 31 80 C1n P")
-                                 << QStringList{"LIS3DH read OUT_X = 0xC180 → -1.000 g"};
+                                 << QStringList{"LIS3DH read OUT_X = 0xC180 → -1.000 g (OUT_X: CTRL_REG4.HR, CTRL_REG1.LPen, CTRL_REG4.FS at reset, configuration not seen)"};
     QTest::newRow("lis3dh CTRL_REG1 100 Hz") << "lis3dh" << 0x18 << QByteArray("S 30 20 57 P")
         << QStringList{"LIS3DH write CTRL_REG1 = 0x57 (ODR=100 Hz, LPen=normal or high resolution, Zen=1, Yen=1, Xen=1)"};
 
@@ -68,11 +76,18 @@ void tst_ChipMaps::datasheetRows_data()
     QTest::newRow("lsm6ds3 WHO_AM_I") << "lsm6ds3" << 0x6A << QByteArray("S D4 0F S D5 69n P")
                                       << QStringList{"LSM6DS3 read WHO_AM_I = 0x69"};
     QTest::newRow("lsm6ds3 temperature") << "lsm6ds3" << 0x6A << QByteArray("S D4 20 S D5 50 00n P")
-                                         << QStringList{"LSM6DS3 read OUT_TEMP = 0x0050 → 30.00 °C"};
+                                         << QStringList{"LSM6DS3 read OUT_TEMP = 0x0050 → 30.00 °C (CTRL3_C.IF_INC at reset, configuration not seen)"};
     QTest::newRow("lsm6ds3 gyro and accel")
         << "lsm6ds3" << 0x6A << QByteArray("S D4 22 S D5 E8 03 00 00 00 00 E8 03 00 00 00 00n P")
         << QStringList{"LSM6DS3 read OUTX_G = 0x03E8 → 8.750 dps; OUTY_G = 0x0000 → 0.000 dps; OUTZ_G = 0x0000 → 0.000 dps; "
-                       "OUTX_XL = 0x03E8 → 0.0610 g; OUTY_XL = 0x0000 → 0.0000 g; OUTZ_XL = 0x0000 → 0.0000 g"};
+                        "OUTX_XL = 0x03E8 → 0.0610 g; OUTY_XL = 0x0000 → 0.0000 g; "
+                        "OUTZ_XL = 0x0000 → 0.0000 g (OUTX_G: CTRL2_G.FS_125, CTRL2_G.FS_G at reset, configuration not seen; "
+                        "OUTY_G: CTRL2_G.FS_125, CTRL2_G.FS_G at reset, configuration not seen; "
+                        "OUTZ_G: CTRL2_G.FS_125, CTRL2_G.FS_G at reset, configuration not seen; "
+                        "OUTX_XL: CTRL1_XL.FS_XL at reset, configuration not seen; "
+                        "OUTY_XL: CTRL1_XL.FS_XL at reset, configuration not seen; "
+                        "OUTZ_XL: CTRL1_XL.FS_XL at reset, configuration not seen; "
+                        "CTRL3_C.IF_INC at reset, configuration not seen)"};
     QTest::newRow("lsm6ds3 CTRL1_XL") << "lsm6ds3" << 0x6A << QByteArray("S D4 10 60 P")
         << QStringList{"LSM6DS3 write CTRL1_XL = 0x60 (ODR_XL=416 Hz, FS_XL=±2 g, BW_XL=400 Hz)"};
 
@@ -80,7 +95,10 @@ void tst_ChipMaps::datasheetRows_data()
     QTest::newRow("qmc5883l chip id") << "qmc5883l" << 0x0D << QByteArray("S 1A 0D S 1B FFn P")
                                       << QStringList{"QMC5883L read chip id = 0xFF"};
     QTest::newRow("qmc5883l 1 G on X") << "qmc5883l" << 0x0D << QByteArray("S 1A 00 S 1B E0 2E 00 00 20 D1n P")
-        << QStringList{"QMC5883L read data X = 0x2EE0 → 1.0000 G; data Y = 0x0000 → 0.0000 G; data Z = 0xD120 → -1.0000 G"};
+        << QStringList{"QMC5883L read data X = 0x2EE0 → 1.0000 G; data Y = 0x0000 → 0.0000 G; "
+                        "data Z = 0xD120 → -1.0000 G (data X: control 1.RNG at reset, configuration not seen; "
+                        "data Y: control 1.RNG at reset, configuration not seen; "
+                        "data Z: control 1.RNG at reset, configuration not seen)"};
     QTest::newRow("qmc5883l continuous") << "qmc5883l" << 0x0D << QByteArray("S 1A 09 1D P")
         << QStringList{"QMC5883L write control 1 = 0x1D (OSR=512, RNG=8 G, ODR=200 Hz, MODE=continuous)"};
 
@@ -89,7 +107,10 @@ void tst_ChipMaps::datasheetRows_data()
     QTest::newRow("hmc5883l identification") << "hmc5883l" << 0x1E << QByteArray("S 3C 0A S 3D 48 34 33n P")
         << QStringList{"HMC5883L read identification A = 0x48; identification B = 0x34; identification C = 0x33"};
     QTest::newRow("hmc5883l X Z Y") << "hmc5883l" << 0x1E << QByteArray("S 3C 03 S 3D 04 42 00 00 FB BEn P")
-        << QStringList{"HMC5883L read data X = 0x0442 → 1.0000 Ga; data Z = 0x0000 → 0.0000 Ga; data Y = 0xFBBE → -1.0000 Ga"};
+        << QStringList{"HMC5883L read data X = 0x0442 → 1.0000 Ga; data Z = 0x0000 → 0.0000 Ga; "
+                        "data Y = 0xFBBE → -1.0000 Ga (data X: configuration B.GN at reset, configuration not seen; "
+                        "data Z: configuration B.GN at reset, configuration not seen; "
+                        "data Y: configuration B.GN at reset, configuration not seen)"};
     QTest::newRow("hmc5883l continuous") << "hmc5883l" << 0x1E << QByteArray("S 3C 02 00 P")
         << QStringList{"HMC5883L write mode = 0x00 (MD=continuous)"};
 
@@ -98,9 +119,9 @@ void tst_ChipMaps::datasheetRows_data()
     QTest::newRow("bmi160 CHIP_ID") << "bmi160" << 0x68 << QByteArray("S D0 00 S D1 D1n P")
                                     << QStringList{"BMI160 read CHIP_ID = 0xD1"};
     QTest::newRow("bmi160 1 g on Z") << "bmi160" << 0x68 << QByteArray("S D0 16 S D1 00 40n P")
-                                     << QStringList{"BMI160 read DATA_ACC_Z = 0x4000 → 1.0000 g"};
+                                     << QStringList{"BMI160 read DATA_ACC_Z = 0x4000 → 1.0000 g (DATA_ACC_Z: ACC_RANGE.acc_range at reset, configuration not seen)"};
     QTest::newRow("bmi160 gyro 100 °/s") << "bmi160" << 0x68 << QByteArray("S D0 0C S D1 68 06n P")
-                                          << QStringList{"BMI160 read DATA_GYR_X = 0x0668 → 100.00 °/s"};
+                                          << QStringList{"BMI160 read DATA_GYR_X = 0x0668 → 100.00 °/s (DATA_GYR_X: GYR_RANGE.gyr_range at reset, configuration not seen)"};
     QTest::newRow("bmi160 temperature") << "bmi160" << 0x68 << QByteArray("S D0 20 S D1 FF 7Fn P  S D0 20 S D1 01 80n P")
         << QStringList{"BMI160 read TEMPERATURE = 0x7FFF → 86.998 °C", "BMI160 read TEMPERATURE = 0x8001 → -40.998 °C"};
     QTest::newRow("bmi160 accelerometer normal") << "bmi160" << 0x68 << QByteArray("S D0 7E 11 P")
@@ -126,11 +147,12 @@ void tst_ChipMaps::datasheetRows_data()
     // The output codes table at ±2.048 V: 12 bits left-justified, 1 mV a count.
     QTest::newRow("ads1015 codes") << "ads1015" << 0x48
         << QByteArray("S 90 00 S 91 7F F0n P  S 91 00 10n P  S 91 FF F0n P  S 91 80 00n P")
-        << QStringList{"ADS1015 read conversion = 0x7FF0 → 2047 mV", "ADS1015 read conversion = 0x0010 → 1 mV",
-                       "ADS1015 read conversion = 0xFFF0 → -1 mV", "ADS1015 read conversion = 0x8000 → -2048 mV"};
+        << QStringList{"ADS1015 read conversion = 0x7FF0 → 2047 mV (conversion: config.PGA at reset, configuration not seen)",
+                       "ADS1015 read conversion = 0x0010 → 1 mV (conversion: config.PGA at reset, configuration not seen)",
+                       "ADS1015 read conversion = 0xFFF0 → -1 mV (conversion: config.PGA at reset, configuration not seen)",
+                       "ADS1015 read conversion = 0x8000 → -2048 mV (conversion: config.PGA at reset, configuration not seen)"};
     QTest::newRow("ads1015 start AIN0") << "ads1015" << 0x48 << QByteArray("S 90 01 C5 83 P")
-        << QStringList{"ADS1015 write config = 0xC583 (OS=idle, MUX=AIN0-GND, PGA=±2.048 V, MODE=single-shot, DR=1600 SPS, "
-                       "COMP_MODE=traditional, COMP_POL=active low, COMP_LAT=non-latching, COMP_QUE=disabled)"};
+        << QStringList{"ADS1015 write config = 0xC583 (OS=start a conversion, MUX=AIN0-GND, PGA=±2.048 V, MODE=single-shot, DR=1600 SPS, COMP_MODE=traditional, COMP_POL=active low, COMP_LAT=non-latching, COMP_QUE=disabled)"};
 
     // 78.125 µV a count per cell, 1/256 % a count.
     QTest::newRow("max17048 VCELL and SOC") << "max17048" << 0x36 << QByteArray("S 6C 02 S 6D D0 00 32 80n P")
@@ -155,7 +177,7 @@ void tst_ChipMaps::datasheetRows_data()
     QTest::newRow("mcp23008 byte mode") << "mcp23008" << 0x20 << QByteArray("S 40 05 20 P")
         << QStringList{"MCP23008 write IOCON = 0x20 (SEQOP=byte mode, DISSLW=0, HAEN=0, ODR=active driver, INTPOL=active low)"};
     QTest::newRow("mcp23008 GPIO and OLAT") << "mcp23008" << 0x20 << QByteArray("S 40 09 S 41 81 01n P")
-        << QStringList{"MCP23008 read GPIO = 0x81; OLAT = 0x01"};
+        << QStringList{"MCP23008 read GPIO = 0x81; OLAT = 0x01 (IOCON.SEQOP at reset, configuration not seen)"};
 
     // The temperature example (00011001 01b: +25.25 °C); alarm 1 once a
     // second (every mask bit set); the BCD time.
@@ -236,7 +258,8 @@ void tst_ChipMaps::datasheetRows_data()
     QTest::newRow("lps22hb WHO_AM_I") << "lps22hb" << 0x5C << QByteArray("S B8 0F S B9 B1n P")
                                       << QStringList{"LPS22HB read WHO_AM_I = 0xB1"};
     QTest::newRow("lps22hb pressure and temperature") << "lps22hb" << 0x5C << QByteArray("S B8 28 S B9 00 80 3E C4 09n P")
-        << QStringList{"LPS22HB read PRESS_OUT = 0x3E8000 → 1000.0000 hPa; TEMP_OUT = 0x09C4 → 25.00 °C"};
+        << QStringList{"LPS22HB read PRESS_OUT = 0x3E8000 → 1000.0000 hPa; "
+                        "TEMP_OUT = 0x09C4 → 25.00 °C (CTRL_REG2.IF_ADD_INC at reset, configuration not seen)"};
     QTest::newRow("lps22hb 25 Hz") << "lps22hb" << 0x5C << QByteArray("S B8 10 32 P")
         << QStringList{"LPS22HB write CTRL_REG1 = 0x32 (ODR=25 Hz, EN_LPFP=0, LPFP_CFG=ODR/9, BDU=after MSB and LSB are read, "
                        "SIM=4-wire SPI)"};
@@ -285,7 +308,7 @@ void tst_ChipMaps::datasheetRows_data()
     QTest::newRow("vcnl4040 ID") << "vcnl4040" << 0x60 << QByteArray("S C0 0C S C1 86 01n P")
         << QStringList{"VCNL4040 read ID = 0x0186 (Slave=0, Version=1, Device_ID=134)"};
     QTest::newRow("vcnl4040 ambient light") << "vcnl4040" << 0x60 << QByteArray("S C0 09 S C1 E8 03n P")
-        << QStringList{"VCNL4040 read ALS_Data = 0x03E8 → 100.0 lx"};
+        << QStringList{"VCNL4040 read ALS_Data = 0x03E8 → 100.0 lx (ALS_Data: ALS_CONF.ALS_IT at reset, configuration not seen)"};
     QTest::newRow("vcnl4040 ALS on") << "vcnl4040" << 0x60 << QByteArray("S C0 00 00 00 P")
         << QStringList{"VCNL4040 write ALS_CONF = 0x0000 (ALS_IT=80 ms, ALS_PERS=1, ALS_INT_EN=0, ALS_SD=on)"};
 
@@ -303,7 +326,8 @@ void tst_ChipMaps::datasheetRows_data()
     QTest::newRow("ak8963 WIA") << "ak8963" << 0x0C << QByteArray("S 18 00 S 19 48n P") << QStringList{"AK8963 read WIA = 0x48"};
     QTest::newRow("ak8963 a measurement") << "ak8963" << 0x0C << QByteArray("S 18 02 S 19 01 FE 1F 02 E0 00 00 00n P")
         << QStringList{"AK8963 read ST1 = 0x01 (DRDY=data ready); HX = 0x1FFE → 4914.0 µT; HY = 0xE002 → -4914.0 µT; "
-                       "HZ = 0x0000 → 0.0 µT; ST2 = 0x00 (BITM=14-bit)"};
+                        "HZ = 0x0000 → 0.0 µT; ST2 = 0x00 (BITM=14-bit) (HX: CNTL1.BIT at reset, configuration not seen; "
+                        "HY: CNTL1.BIT at reset, configuration not seen; HZ: CNTL1.BIT at reset, configuration not seen)"};
     QTest::newRow("ak8963 continuous 16-bit") << "ak8963" << 0x0C << QByteArray("S 18 0A 16 P")
         << QStringList{"AK8963 write CNTL1 = 0x16 (BIT=16-bit, MODE=continuous 2 (100 Hz))"};
 
@@ -311,7 +335,8 @@ void tst_ChipMaps::datasheetRows_data()
     QTest::newRow("mpu9250 WHO_AM_I") << "mpu9250" << 0x68 << QByteArray("S D0 75 S D1 71n P")
                                       << QStringList{"MPU9250 read WHO_AM_I = 0x71"};
     QTest::newRow("mpu9250 accel and temperature") << "mpu9250" << 0x68 << QByteArray("S D0 3F S D1 40 00 0A 6Fn P")
-        << QStringList{"MPU9250 read ACCEL_ZOUT = 0x4000 → 1.0000 g; TEMP_OUT = 0x0A6F → 29.00 °C"};
+        << QStringList{"MPU9250 read ACCEL_ZOUT = 0x4000 → 1.0000 g; "
+                        "TEMP_OUT = 0x0A6F → 29.00 °C (ACCEL_ZOUT: ACCEL_CONFIG.ACCEL_FS_SEL at reset, configuration not seen)"};
     QTest::newRow("mpu9250 bypass to the magnetometer") << "mpu9250" << 0x68 << QByteArray("S D0 37 02 P")
         << QStringList{"MPU9250 write INT_PIN_CFG = 0x02 (ACTL=active high, OPEN=push-pull, LATCH_INT_EN=0, INT_ANYRD_2CLEAR=0, "
                        "ACTL_FSYNC=0, FSYNC_INT_MODE_EN=0, BYPASS_EN=1)"};
@@ -327,17 +352,25 @@ void tst_ChipMaps::datasheetRows_data()
     QTest::newRow("bno055 ids") << "bno055" << 0x28 << QByteArray("S 50 00 S 51 A0 FB 32 0Fn P")
         << QStringList{"BNO055 read CHIP_ID = 0xA0; ACC_ID = 0xFB; MAG_ID = 0x32; GYR_ID = 0x0F"};
     QTest::newRow("bno055 euler angles") << "bno055" << 0x28 << QByteArray("S 50 1A S 51 40 0B 00 00 F0 FFn P")
-        << QStringList{"BNO055 read EUL_Heading = 0x0B40 → 180.0000 °; EUL_Roll = 0x0000 → 0.0000 °; EUL_Pitch = 0xFFF0 → -1.0000 °"};
+        << QStringList{"BNO055 read EUL_Heading = 0x0B40 → 180.0000 °; EUL_Roll = 0x0000 → 0.0000 °; "
+                        "EUL_Pitch = 0xFFF0 → -1.0000 ° (EUL_Heading: UNIT_SEL.EUL_Unit at reset, configuration not seen; "
+                        "EUL_Roll: UNIT_SEL.EUL_Unit at reset, configuration not seen; "
+                        "EUL_Pitch: UNIT_SEL.EUL_Unit at reset, configuration not seen)"};
     QTest::newRow("bno055 gravity and temperature") << "bno055" << 0x28 << QByteArray("S 50 32 S 51 D5 03 19n P")
-        << QStringList{"BNO055 read GRV_Data_Z = 0x03D5 → 9.81 m/s²; TEMP = 0x19 → 25 °C"};
+        << QStringList{"BNO055 read GRV_Data_Z = 0x03D5 → 9.81 m/s²; "
+                        "TEMP = 0x19 → 25 °C (GRV_Data_Z: UNIT_SEL.ACC_Unit at reset, configuration not seen; "
+                        "TEMP: UNIT_SEL.TEMP_Unit at reset, configuration not seen)"};
     QTest::newRow("bno055 NDOF") << "bno055" << 0x28 << QByteArray("S 50 3D 0C P")
         << QStringList{"BNO055 write OPR_MODE = 0x0C (Operation_Mode=NDOF)"};
 
     // 6842 counts a gauss at ±4 gauss.
     QTest::newRow("lis3mdl WHO_AM_I") << "lis3mdl" << 0x1C << QByteArray("S 38 0F S 39 3Dn P")
                                       << QStringList{"LIS3MDL read WHO_AM_I = 0x3D"};
-    QTest::newRow("lis3mdl 1 gauss") << "lis3mdl" << 0x1C << QByteArray("S 38 28 S 39 BA 1A 00 00 46 E5n P")
-        << QStringList{"LIS3MDL read OUT_X = 0x1ABA → 1.0000 gauss; OUT_Y = 0x0000 → 0.0000 gauss; OUT_Z = 0xE546 → -1.0000 gauss"};
+    QTest::newRow("lis3mdl 1 gauss") << "lis3mdl" << 0x1C << QByteArray("S 38 A8 S 39 BA 1A 00 00 46 E5n P")
+        << QStringList{"LIS3MDL read OUT_X = 0x1ABA → 1.0000 gauss; OUT_Y = 0x0000 → 0.0000 gauss; OUT_Z = 0xE546 → -1.0000 gauss "
+                       "(OUT_X: CTRL_REG2.FS at reset, configuration not seen; OUT_Y: CTRL_REG2.FS at reset, configuration not seen; "
+                       "OUT_Z: CTRL_REG2.FS at reset, configuration not seen)"};
+
 
     QTest::newRow("pcf8523 time and date") << "pcf8523" << 0x68 << QByteArray("S D0 03 S D1 45 59 23 31 06 12 26n P")
         << QStringList{"PCF8523 read Seconds = 0x45 (OS=clock integrity guaranteed, TENS=4, UNITS=5); Minutes = 0x59 (TENS=5, UNITS=9); "
@@ -363,7 +396,122 @@ void tst_ChipMaps::datasheetRows_data()
     QTest::newRow("lis2dh12 temperature on") << "lis2dh12" << 0x19 << QByteArray("S 32 1F C0 P")
         << QStringList{"LIS2DH12 write TEMP_CFG_REG = 0xC0 (TEMP_EN=temperature sensor on)"};
     QTest::newRow("lis2dh12 1 g on Z") << "lis2dh12" << 0x19 << QByteArray("S 32 2C S 33 80 3En P")
-        << QStringList{"LIS2DH12 read OUT_Z = 0x3E80 → 1.000 g"};
+        << QStringList{"LIS2DH12 read OUT_Z = 0x3E80 → 1.000 g (OUT_Z: CTRL_REG4.HR, CTRL_REG1.LPen, CTRL_REG4.FS at reset, configuration not seen)"};
+
+    // What the captured configuration and the walk of the pointer change.
+    // ±16 g in high-resolution mode: 12 mg a digit, 12 bits left-justified
+    // (83 digits = 0x0530); bit 7 of 0xA8 moves the pointer on.
+    QTest::newRow("lis3dh ±16 g high resolution") << "lis3dh" << 0x18 << QByteArray("S 30 23 38 P  S 30 AC S 31 30 05n P")
+        << QStringList{"LIS3DH write CTRL_REG4 = 0x38 (BDU=continuous update, BLE=low byte first, FS=±16 g, HR=high resolution, "
+                       "ST=normal, SIM=4-wire SPI)",
+                       "LIS3DH read OUT_Z = 0x0530 → 0.996 g"};
+    // Low-power mode at ±2 g: 16 mg a digit in the high 8 bits (62 digits).
+    QTest::newRow("lis2dh12 low-power") << "lis2dh12" << 0x19 << QByteArray("S 32 20 5F P  S 32 23 00 P  S 32 2C S 33 00 3En P")
+        << QStringList{"LIS2DH12 write CTRL_REG1 = 0x5F (ODR=100 Hz, LPen=low-power, Zen=1, Yen=1, Xen=1)",
+                       "LIS2DH12 write CTRL_REG4 = 0x00 (BDU=continuous update, BLE=low byte first, FS=±2 g, HR=off, ST=normal, SIM=4-wire SPI)",
+                       "LIS2DH12 read OUT_Z = 0x3E00 → 0.992 g"};
+    // ±16 gauss: 1711 counts a gauss.
+    QTest::newRow("lis3mdl ±16 gauss") << "lis3mdl" << 0x1C << QByteArray("S 38 21 60 P  S 38 A8 S 39 AF 06n P")
+        << QStringList{"LIS3MDL write CTRL_REG2 = 0x60 (FS=±16 gauss, REBOOT=0, SOFT_RST=0)",
+                       "LIS3MDL read OUT_X = 0x06AF → 1.0000 gauss"};
+    // ±16 g: 0.488 mg a count; IF_INC cleared keeps the pointer; the FIFO
+    // port keeps its address through a burst.
+    QTest::newRow("lsm6ds3 ±16 g") << "lsm6ds3" << 0x6A << QByteArray("S D4 10 64 P  S D4 12 04 P  S D4 2C S D5 00 08n P")
+        << QStringList{"LSM6DS3 write CTRL1_XL = 0x64 (ODR_XL=416 Hz, FS_XL=±16 g, BW_XL=400 Hz)",
+                       "LSM6DS3 write CTRL3_C = 0x04 (BOOT=0, BDU=continuous update, H_LACTIVE=interrupts active high, PP_OD=push-pull, SIM=4-wire SPI, IF_INC=pointer moves on, BLE=low byte first, SW_RESET=0)",
+                       "LSM6DS3 read OUTZ_XL = 0x0800 → 0.9994 g"};
+    QTest::newRow("lsm6ds3 125 dps") << "lsm6ds3" << 0x6A << QByteArray("S D4 11 42 P  S D4 22 S D5 E8 03n P")
+        << QStringList{"LSM6DS3 write CTRL2_G = 0x42 (ODR_G=104 Hz, FS_G=245 dps, FS_125=125 dps)",
+                       "LSM6DS3 read OUTX_G = 0x03E8 → 4.3750 dps (CTRL3_C.IF_INC at reset, configuration not seen)"};
+    QTest::newRow("lsm6ds3 IF_INC off") << "lsm6ds3" << 0x6A << QByteArray("S D4 12 00 P  S D4 0F S D5 69 69n P")
+        << QStringList{"LSM6DS3 write CTRL3_C = 0x00 (BOOT=0, BDU=continuous update, H_LACTIVE=interrupts active high, PP_OD=push-pull, SIM=4-wire SPI, IF_INC=pointer stays, BLE=low byte first, SW_RESET=0)",
+                       "LSM6DS3 read WHO_AM_I = 0x69 (WHO_AM_I holds 1 byte; 2 bytes came)"};
+    QTest::newRow("lsm6ds3 FIFO burst") << "lsm6ds3" << 0x6A << QByteArray("S D4 3E S D5 01 02 03 04n P")
+        << QStringList{"LSM6DS3 read FIFO_DATA_OUT = 0x0201; "
+                        "FIFO_DATA_OUT = 0x0403 (CTRL3_C.IF_INC at reset, configuration not seen)"};
+    // IF_ADD_INC cleared: the pointer stays.
+    QTest::newRow("lps22hb IF_ADD_INC off") << "lps22hb" << 0x5C << QByteArray("S B8 11 00 P  S B8 0F S B9 B1 B1n P")
+        << QStringList{"LPS22HB write CTRL_REG2 = 0x00 (BOOT=0, FIFO_EN=0, STOP_ON_FTH=0, IF_ADD_INC=pointer stays, I2C_DIS=0, SWRESET=0, ONE_SHOT=0)",
+                       "LPS22HB read WHO_AM_I = 0xB1 (WHO_AM_I holds 1 byte; 2 bytes came)"};
+    // SEQOP set: byte mode, the pointer stays (GPIO polled); SEQOP clear:
+    // after OLAT (0x0A) the pointer goes on at IODIR (0x00).
+    QTest::newRow("mcp23008 SEQOP byte mode") << "mcp23008" << 0x20 << QByteArray("S 40 05 20 P  S 40 09 S 41 81 80n P")
+        << QStringList{"MCP23008 write IOCON = 0x20 (SEQOP=byte mode, DISSLW=0, HAEN=0, ODR=active driver, INTPOL=active low)",
+                       "MCP23008 read GPIO = 0x81 (GPIO holds 1 byte; 2 bytes came)"};
+    QTest::newRow("mcp23008 rolls over after OLAT") << "mcp23008" << 0x20 << QByteArray("S 40 05 00 P  S 40 0A S 41 01 FFn P")
+        << QStringList{"MCP23008 write IOCON = 0x00 (SEQOP=sequential, DISSLW=0, HAEN=0, ODR=active driver, INTPOL=active low)",
+                       "MCP23008 read OLAT = 0x01; IODIR = 0xFF"};
+    // After the temperature's low byte (0x12) the pointer goes on at seconds.
+    QTest::newRow("ds3231-registers rolls over after 0x12") << "ds3231-registers" << 0x68 << QByteArray("S D0 11 S D1 19 40 45n P")
+        << QStringList{"DS3231-REGISTERS read temperature = 0x1940 → 25.25 °C; seconds = 0x45 (TENS=4, UNITS=5)"};
+    QTest::newRow("pcf8523 rolls over after 0x13") << "pcf8523" << 0x68 << QByteArray("S D0 13 S D1 07 00n P")
+        << QStringList{"PCF8523 read Tmr_B_reg = 0x07; "
+                        "Control_1 = 0x00 (CAP_SEL=7 pF, T=0, STOP=running, SR=0, 12_24=24-hour, SIE=0, AIE=0, CIE=0)"};
+    // Each byte moves the pointer to the other register of its pair.
+    QTest::newRow("pca9555 pair toggles") << "pca9555" << 0x20 << QByteArray("S 40 02 0F F0 AA P")
+        << QStringList{"PCA9555 write output port 0 = 0x0F; output port 1 = 0xF0; output port 0 = 0xAA"};
+    QTest::newRow("tca9555 inputs toggle") << "tca9555" << 0x27 << QByteArray("S 4E 01 S 4F 5A A5 5An P")
+        << QStringList{"TCA9555 read input port 1 = 0x5A; input port 0 = 0xA5; input port 1 = 0x5A"};
+    // HMC5883L: after data Y (0x08) the pointer goes back to data X (0x03).
+    QTest::newRow("hmc5883l back to X after Y") << "hmc5883l" << 0x1E << QByteArray("S 3C 07 S 3D FB BE 04 42n P")
+        << QStringList{"HMC5883L read data Y = 0xFBBE → -1.0000 Ga; "
+                        "data X = 0x0442 → 1.0000 Ga (data Y: configuration B.GN at reset, configuration not seen; "
+                        "data X: configuration B.GN at reset, configuration not seen)"};
+    // MCP7940N: after 0x1F the pointer goes on at 0x00; within the SRAM,
+    // after 0x5F at 0x20.
+    QTest::newRow("mcp7940n rolls over after 0x1F") << "mcp7940n" << 0x6F << QByteArray("S DE 1F S DF 12 80n P  S DE 5F S DF 11 22n P")
+        << QStringList{"MCP7940N read PWRUPMTH = 0x12 (WKDAY=0, MTHTEN=1, MTHONE=2); "
+                        "RTCSEC = 0x80 (ST=oscillator started, SECTEN=0, SECONE=0)",
+                       "MCP7940N read 0x5F = 11; 0x20 = 22 (register 0x5F is not in the mcp7940n map; "
+                        "register 0x20 is not in the mcp7940n map)"};
+    // FIFO ports keep their address through a burst.
+    QTest::newRow("bmi160 FIFO burst") << "bmi160" << 0x68 << QByteArray("S D0 24 S D1 01 02 03n P")
+        << QStringList{"BMI160 read FIFO_DATA = 0x01; FIFO_DATA = 0x02; FIFO_DATA = 0x03"};
+    QTest::newRow("max30102 FIFO burst") << "max30102" << 0x57 << QByteArray("S AE 07 S AF 01 86 A0n P")
+        << QStringList{"MAX30102 read FIFO_DATA = 0x01; FIFO_DATA = 0x86; FIFO_DATA = 0xA0"};
+    QTest::newRow("mpu9250 FIFO burst") << "mpu9250" << 0x68 << QByteArray("S D0 74 S D1 01 02n P")
+        << QStringList{"MPU9250 read FIFO_R_W = 0x01; FIFO_R_W = 0x02"};
+    QTest::newRow("icm20948 FIFO burst") << "icm20948" << 0x68 << QByteArray("S D0 72 S D1 01 02n P")
+        << QStringList{"ICM20948 read FIFO_R_W = 0x01; FIFO_R_W = 0x02"};
+    QTest::newRow("bmp388 FIFO burst") << "bmp388" << 0x77 << QByteArray("S EE 14 S EF 94 00n P")
+        << QStringList{"BMP388 read FIFO_DATA = 0x94; FIFO_DATA = 0x00"};
+    QTest::newRow("bmp390 FIFO burst") << "bmp390" << 0x77 << QByteArray("S EE 14 S EF 94 00n P")
+        << QStringList{"BMP390 read FIFO_DATA = 0x94; FIFO_DATA = 0x00"};
+    // The gesture FIFO: after GFIFO_R the next dataset starts at GFIFO_U.
+    QTest::newRow("apds9960 gesture FIFO") << "apds9960" << 0x39 << QByteArray("S 72 FC S 73 01 02 03 04 05 06 07 08n P")
+        << QStringList{"APDS9960 read GFIFO_U = 0x01; GFIFO_D = 0x02; GFIFO_L = 0x03; GFIFO_R = 0x04; "
+                       "GFIFO_U = 0x05; GFIFO_D = 0x06; GFIFO_L = 0x07; GFIFO_R = 0x08"};
+    // BNO055 UNIT_SEL 0x95: accelerations in mg, one count each; Euler
+    // angles in radians, 900 counts a radian (1414 = 1.5711 rad);
+    // temperature in °F, two degrees a count.
+    QTest::newRow("bno055 units in mg, radians and °F") << "bno055" << 0x28
+        << QByteArray("S 50 3B 95 P  S 50 0C S 51 E8 03n P  S 50 1A S 51 86 05n P  S 50 34 S 51 26n P")
+        << QStringList{"BNO055 write UNIT_SEL = 0x95 (ORI_Android_Windows=Android orientation, TEMP_Unit=°F, EUL_Unit=radians, GYR_Unit=dps, ACC_Unit=mg)",
+                       "BNO055 read ACC_DATA_Z = 0x03E8 → 1000 mg",
+                       "BNO055 read EUL_Heading = 0x0586 → 1.5711 rad",
+                       "BNO055 read TEMP = 0x26 → 76 °F"};
+    // Scales that follow a range register.
+    QTest::newRow("ads1015 at ±6.144 V") << "ads1015" << 0x48 << QByteArray("S 90 01 81 83 P  S 90 00 S 91 7F F0n P")
+        << QStringList{"ADS1015 write config = 0x8183 (OS=start a conversion, MUX=AIN0-AIN1, PGA=±6.144 V, MODE=single-shot, DR=1600 SPS, "
+                       "COMP_MODE=traditional, COMP_POL=active low, COMP_LAT=non-latching, COMP_QUE=disabled)",
+                       "ADS1015 read conversion = 0x7FF0 → 6141 mV"};
+    QTest::newRow("bmi160 ±16 g and ±125 °/s") << "bmi160" << 0x68
+        << QByteArray("S D0 41 0C P  S D0 16 S D1 00 08n P  S D0 43 04 P  S D0 0C S D1 40 0An P")
+        << QStringList{"BMI160 write ACC_RANGE = 0x0C (acc_range=±16 g)", "BMI160 read DATA_ACC_Z = 0x0800 → 1.0000 g",
+                       "BMI160 write GYR_RANGE = 0x04 (gyr_range=±125 °/s)", "BMI160 read DATA_GYR_X = 0x0A40 → 10.00 °/s"};
+    QTest::newRow("mpu9250 ±16 g") << "mpu9250" << 0x68 << QByteArray("S D0 1C 18 P  S D0 3F S D1 08 00n P")
+        << QStringList{"MPU9250 write ACCEL_CONFIG = 0x18 (ax_st_en=0, ay_st_en=0, az_st_en=0, ACCEL_FS_SEL=±16 g)",
+                       "MPU9250 read ACCEL_ZOUT = 0x0800 → 1.0000 g"};
+    QTest::newRow("ak8963 16-bit") << "ak8963" << 0x0C << QByteArray("S 18 0A 16 P  S 18 03 S 19 64 00n P")
+        << QStringList{"AK8963 write CNTL1 = 0x16 (BIT=16-bit, MODE=continuous 2 (100 Hz))", "AK8963 read HX = 0x0064 → 15.00 µT"};
+    QTest::newRow("hmc5883l gain 230") << "hmc5883l" << 0x1E << QByteArray("S 3C 01 E0 P  S 3C 03 S 3D 00 E6n P")
+        << QStringList{"HMC5883L write configuration B = 0xE0 (GN=±8.1 Ga, 230 LSb/Ga)", "HMC5883L read data X = 0x00E6 → 1.0000 Ga"};
+    QTest::newRow("qmc5883l 8 G") << "qmc5883l" << 0x0D << QByteArray("S 1A 09 1D P  S 1A 00 S 1B B8 0Bn P")
+        << QStringList{"QMC5883L write control 1 = 0x1D (OSR=512, RNG=8 G, ODR=200 Hz, MODE=continuous)",
+                       "QMC5883L read data X = 0x0BB8 → 1.0000 G"};
+    QTest::newRow("vcnl4040 640 ms") << "vcnl4040" << 0x60 << QByteArray("S C0 00 C0 00 P  S C0 09 S C1 E8 03n P")
+        << QStringList{"VCNL4040 write ALS_CONF = 0x00C0 (ALS_IT=640 ms, ALS_PERS=1, ALS_INT_EN=0, ALS_SD=on)",
+                       "VCNL4040 read ALS_Data = 0x03E8 → 12.5000 lx"};
 }
 
 void tst_ChipMaps::datasheetRows()
@@ -498,7 +646,7 @@ void tst_ChipMaps::resetValues()
     QVERIFY2(map, qPrintable(kind));
     const MapRegister *r = map->find(uint32_t(reg));
     QVERIFY(r && r->reset);
-    QCOMPARE(registerMeaning(*r, *r->reset).text, text);
+    QCOMPARE(registerMeaning(*map, *r, *r->reset).text, text);
 }
 
 QTEST_GUILESS_MAIN(tst_ChipMaps)

@@ -949,6 +949,12 @@ void tst_Devices::shippedChips_data()
         << "0x40 pca9685" << Captures{"S 80 00 01 P  S 80 FE 1E 1E P"}
         << QStringList{"PCA9685 write MODE1 = 0x01 (RESTART=0, EXTCLK=0, AI=0, SLEEP=normal, SUB1=0, SUB2=0, SUB3=0, ALLCALL=1)",
                        "PCA9685 write PRE_SCALE = 0x1E (PRE_SCALE holds 1 byte; 2 bytes came)"};
+    // Without AI every data byte lands in PRE_SCALE; the last one stays
+    // (0x79: 50 Hz from the 25 MHz oscillator).
+    QTest::newRow("pca9685 without AI keeps the last byte")
+        << "0x40 pca9685" << Captures{"S 80 00 01 P  S 80 FE 1E 79 P"}
+        << QStringList{"PCA9685 write MODE1 = 0x01 (RESTART=0, EXTCLK=0, AI=0, SLEEP=normal, SUB1=0, SUB2=0, SUB3=0, ALLCALL=1)",
+                       "PCA9685 write PRE_SCALE = 0x79 (PRE_SCALE holds 1 byte; 2 bytes came)"};
     // PCF8563 and MCP23017 wrap at their last register.
     QTest::newRow("pcf8563 rolls over after 0x0F")
         << "0x51 pcf8563" << Captures{"S A2 0F S A3 00 08n P"}

@@ -129,9 +129,10 @@ void tst_RegisterMap::problems_data()
     QTest::newRow("header lines of the configuration")
         << head + QStringLiteral("parameter\nparameter 9x\nparameter shunt colour=red\nparameter p\nparameter p\n"
                                  "rollover 0x0F\nrollover 0x00 0x0F\nrollover 0x0F 0x00\nwrites both\nwrites pairs\n"
+                                 "rollover 0x08 0x03\nrollover 0x0F 0x01\n"
                                  "walk jump\nwalk next when\nwalk toggle 0\nwalk toggle 1 when Q=1\nautoincrement bit 8\n"
                                  "autoincrement bit 7\nnack busy\nnack busy converting\n[0x00 a 8 rw]\n")
-        << std::vector<int>{2, 3, 4, 6, 7, 8, 10, 12, 13, 14, 16, 18, 15} << 1;
+        << std::vector<int>{2, 3, 4, 6, 7, 8, 10, 13, 14, 15, 16, 18, 20, 17} << 1;
     QTest::newRow("register flags")
         << head + QStringLiteral("[0x00 a 8 rw fifo]\n[0x01 b 8 rw writes=0x00]\n[0x02 c 8 rw writes=0x02]\n[0x03 d 12 left r]\n"
                                  "[0x05 e 12 right r]\n[0x07 f x left r]\n")
@@ -386,7 +387,7 @@ void tst_RegisterMap::configurationLines()
                                       u"[0x03 CFG_B 8 rw]\n[0x04 fifo 8 r fifo]\n");
     QVERIFY(map);
     QCOMPARE(map->incrementBit, 7);
-    QCOMPARE(map->rollover, (std::optional<std::pair<uint32_t, uint32_t>>({0x0F, 0x00})));
+    QCOMPARE(map->rollovers, (std::vector<std::pair<uint32_t, uint32_t>>{{0x0F, 0x00}}));
     QVERIFY(map->pairWrites);
     QCOMPARE(map->nackBusy, QStringLiteral("converting"));
     QCOMPARE(map->walks.size(), size_t(1));
