@@ -3,6 +3,7 @@
 
 #include "analysis/devices.h"
 #include "analysis/lenstext.h"
+#include "analysis/mapwords.h"
 
 #include <QStringList>
 
@@ -26,81 +27,20 @@ uint32_t bitMask(int bits)
     return bits >= 32 ? 0xFFFFFFFFu : (uint32_t(1) << bits) - 1;
 }
 
-std::optional<uint32_t> parseUnsigned(QStringView s, uint32_t max)
-{
-    bool ok = false;
-    qulonglong v = 0;
-    if (s.startsWith(u"0x", Qt::CaseInsensitive))
-        v = s.mid(2).toULongLong(&ok, 16);
-    else if (s.startsWith(u"0b", Qt::CaseInsensitive))
-        v = s.mid(2).toULongLong(&ok, 2);
-    else if (!s.isEmpty() && s.front().isDigit())
-        v = s.toULongLong(&ok, 10);
-    if (!ok || v > max)
-        return std::nullopt;
-    return uint32_t(v);
-}
-
-// "1.25", "-40", "165/65536": a finite number.
-std::optional<double> parseNumber(QStringView s)
-{
-    // toDouble() also takes "inf" and "nan", and exponents; a map needs none.
-    for (const QChar c : s)
-        if (!(c.isDigit() || c == u'.' || c == u'-' || c == u'+' || c == u'/'))
-            return std::nullopt;
-    const qsizetype slash = s.indexOf(u'/');
-    bool ok = false;
-    if (slash < 0) {
-        const double v = s.toDouble(&ok);
-        return ok && std::isfinite(v) ? std::optional<double>(v) : std::nullopt;
-    }
-    const double a = s.left(slash).toDouble(&ok);
-    if (!ok)
-        return std::nullopt;
-    const double b = s.mid(slash + 1).toDouble(&ok);
-    if (!ok || b == 0)
-        return std::nullopt;
-    const double v = a / b;
-    return std::isfinite(v) ? std::optional<double>(v) : std::nullopt;
-}
+using mapwords::parseNumber;
+using mapwords::parseUnsigned;
+using mapwords::wordsOf;
 
 // "15-3" or "13": a bit range, high bit first.
 std::optional<std::pair<int, int>> parseBits(QStringView s)
 {
-    const qsizetype dash = s.indexOf(u'-');
-    const auto high = parseUnsigned(dash < 0 ? s : s.left(dash), 31);
-    const auto low = dash < 0 ? high : parseUnsigned(s.mid(dash + 1), 31);
-    if (!high || !low || *low > *high)
+    const auto bits = mapwords::parseRange(s, 31);
+    if (!bits || bits->second > bits->first)
         return std::nullopt;
-    return std::pair<int, int>(int(*high), int(*low));
+    return bits;
 }
 
-// The words of a line: spaces and tabs alike part them.
-QList<QStringView> wordsOf(QStringView s)
-{
-    QList<QStringView> out;
-    qsizetype at = 0;
-    while (at < s.size()) {
-        while (at < s.size() && s[at].isSpace())
-            ++at;
-        const qsizetype start = at;
-        while (at < s.size() && !s[at].isSpace())
-            ++at;
-        if (at > start)
-            out.append(s.mid(start, at - start));
-    }
-    return out;
-}
-
-bool validKind(QStringView s)
-{
-    if (s.isEmpty() || s.size() > MaxKindLength)
-        return false;
-    return std::all_of(s.begin(), s.end(), [](QChar c) {
-        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-'
-            || c == u'_' || c == u'.';
-    });
-}
+bool validKind(QStringView s) { return mapwords::validName(s, MaxKindLength); }
 
 // As many decimals as show the smallest step of the scale exactly, so that
 // 0.0625 °C steps read 25.0625 and 4 mV steps read 4.000 V.

@@ -1,0 +1,29 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// The words and numbers that register maps and command maps are written in,
+// read by one set of rules.
+
+#include <QList>
+#include <QString>
+#include <QStringView>
+
+#include <cstdint>
+#include <optional>
+#include <utility>
+
+namespace zel::mapwords {
+
+// "0x1F", "0b101" or "31", at most max.
+std::optional<uint32_t> parseUnsigned(QStringView s, uint32_t max);
+// "1.25", "-40", "165/65536": a finite number, without exponents, "inf" or "nan".
+std::optional<double> parseNumber(QStringView s);
+// "15-3" or "13": high first, each at most max; their order is the caller's
+// to check.
+std::optional<std::pair<int, int>> parseRange(QStringView s, uint32_t max);
+// The words of a line: spaces and tabs alike part them.
+QList<QStringView> wordsOf(QStringView s);
+// A kind or a name: letters, digits, '-', '_' and '.', at most max of them.
+bool validName(QStringView s, int max);
+
+} // namespace zel::mapwords
