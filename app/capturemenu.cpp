@@ -3,14 +3,14 @@
 
 #include "app/capturewatch.h"
 #include "app/deviceswindow.h"
-#include "app/filewrite.h"
+#include "core/filewrite.h"
 #include "app/placement.h"
 #include "app/transactionswindow.h"
 #include "app/unit1.h"
-#include "settings/conversationread.h"
-#include "settings/devicebook.h"
-#include "settings/devicewatch.h"
-#include "settings/mapfiles.h"
+#include "core/conversationread.h"
+#include "core/devicebook.h"
+#include "core/devicewatch.h"
+#include "core/mapfiles.h"
 
 #include <QAction>
 #include <QClipboard>

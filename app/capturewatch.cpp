@@ -4,7 +4,7 @@
 #include "app/capturemenu.h"
 #include "app/transactionswindow.h"
 #include "app/unit1.h"
-#include "settings/devicewatch.h"
+#include "core/devicewatch.h"
 
 #include <QMessageBox>
 #include <QShortcut>

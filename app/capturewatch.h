@@ -4,7 +4,7 @@
 #include "analysis/filter.h"
 #include "app/filedialogs.h"
 #include "app/historymodel.h"
-#include "app/historysave.h"
+#include "core/historysave.h"
 
 #include <QObject>
 #include <QTimer>

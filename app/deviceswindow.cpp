@@ -2,7 +2,7 @@
 #include "app/deviceswindow.h"
 
 #include "app/windowfont.h"
-#include "settings/devicewatch.h"
+#include "core/devicewatch.h"
 #include "ui_deviceswindow.h"
 
 #include <QAbstractTableModel>

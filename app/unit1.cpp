@@ -3,15 +3,15 @@
 
 #include "analysis/decoder.h"
 #include "analysis/listing.h"
-#include "app/apptitle.h"
+#include "core/apptitle.h"
 #include "app/capturemenu.h"
-#include "app/config.h"
+#include "core/config.h"
 #include "app/placement.h"
 #include "app/pngicon.h"
 #include "app/reports.h"
 #include "app/windowfont.h"
-#include "settings/conversationfile.h"
-#include "settings/unit2.h"
+#include "core/conversationfile.h"
+#include "app/unit2.h"
 #include "ui_unit1.h"
 
 #include <QCloseEvent>

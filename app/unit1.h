@@ -2,7 +2,7 @@
 #pragma once
 
 #include "app/filedialogs.h"
-#include "app/ioerror.h"
+#include "core/ioerror.h"
 #include "link/acquisition.h"
 #include "link/portlink.h"
 

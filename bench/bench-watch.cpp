@@ -13,11 +13,11 @@
 #include "app/capturemenu.h"
 #include "app/capturewatch.h"
 #include "app/deviceswindow.h"
-#include "app/historysave.h"
+#include "core/historysave.h"
 #include "app/transactionswindow.h"
 #include "app/unit1.h"
 #include "bench/median.h"
-#include "settings/devicewatch.h"
+#include "core/devicewatch.h"
 #include "toolrig.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "link/serialport.h"
 
-#include "app/filename.h"
+#include "core/filename.h"
 
 
 #include <algorithm>

@@ -9,10 +9,10 @@
 #include "line.h"
 #include "scenario.h"
 
-#include "app/clitext.h"
-#include "app/filewrite.h"
-#include "app/stdstreams.h"
-#include "settings/conversationread.h"
+#include "core/clitext.h"
+#include "core/filewrite.h"
+#include "core/stdstreams.h"
+#include "core/conversationread.h"
 #include "tools/toolio.h"
 
 #include <QCommandLineParser>

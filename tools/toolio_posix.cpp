@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "tools/toolio.h"
 
-#include "app/filename.h"
+#include "core/filename.h"
 
 #include <cerrno>
 #include <fcntl.h>

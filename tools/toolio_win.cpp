@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "tools/toolio.h"
 
-#include "app/devicenames.h"
+#include "core/devicenames.h"
 
 #include <QDir>
 

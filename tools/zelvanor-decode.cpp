@@ -9,11 +9,11 @@
 #include "analysis/dump.h"
 #include "analysis/filter.h"
 #include "analysis/formats.h"
-#include "app/clitext.h"
-#include "app/filename.h"
+#include "core/clitext.h"
+#include "core/filename.h"
 #include "link/acquisition.h"
-#include "settings/devicebook.h"
-#include "settings/mapfiles.h"
+#include "core/devicebook.h"
+#include "core/mapfiles.h"
 #include "tools/toolio.h"
 
 #include <QByteArray>

@@ -10,7 +10,7 @@
 #include "fakeport.h"
 #include "testfiles.h"
 #include "link/serialport.h"
-#include "settings/unit2.h"
+#include "app/unit2.h"
 #include "testfiles.h"
 #include "toolrig.h"
 #include "unprivileged.h"

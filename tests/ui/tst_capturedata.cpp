@@ -10,7 +10,7 @@
 #include "app/deviceswindow.h"
 #include "app/transactionswindow.h"
 #include "app/unit1.h"
-#include "settings/devicewatch.h"
+#include "core/devicewatch.h"
 #include "testfiles.h"
 #include "toolrig.h"
 #include "unprivileged.h"

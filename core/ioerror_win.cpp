@@ -1,0 +1,72 @@
+// SPDX-License-Identifier: MIT
+#include "core/ioerror.h"
+
+#include <cerrno>
+#include <windows.h>
+
+namespace zel {
+
+// errno as the C library sets it on Windows; it knows no disk quotas.
+IoError IoError::fromErrno(int err, const QString &path)
+{
+    switch (err) {
+    case 0:
+        return {};
+    case ENOENT:
+        return missing(path);
+    case ENOTDIR:
+    case ENAMETOOLONG:
+        return {InvalidFilename};
+    case EMFILE:
+    case ENFILE:
+        return {TooManyOpenFiles};
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case ETXTBSY:
+        return {FileAccessDenied};
+    case ENOSPC:
+        return {DiskFull};
+    default:
+        return {System, err};
+    }
+}
+
+IoError IoError::fromWindowsError(unsigned long err, const QString &path)
+{
+    switch (err) {
+    case ERROR_SUCCESS:
+        return {};
+    case ERROR_FILE_NOT_FOUND:
+        return missing(path);
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_DIRECTORY:
+    case ERROR_INVALID_DRIVE:
+        return {InvalidFilename};
+    case ERROR_TOO_MANY_OPEN_FILES:
+        return {TooManyOpenFiles};
+    case ERROR_ACCESS_DENIED:
+    case ERROR_WRITE_PROTECT:
+    case ERROR_CANNOT_MAKE:
+        return {FileAccessDenied};
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return {DiskFull};
+    default:
+        // The system's own number, as the original tool reported it:
+        // ERROR_SHARING_VIOLATION, a file another program holds, is 32.
+        return {System, int(err)};
+    }
+}
+
+// Windows reports a loop of reparse points as a name it cannot find.
+bool IoError::isLinkLoop() const
+{
+    return false;
+}
+
+} // namespace zel

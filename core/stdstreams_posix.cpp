@@ -1,0 +1,70 @@
+// SPDX-License-Identifier: MIT
+#include "core/stdstreams.h"
+
+#include "core/filename.h"
+
+#include <cerrno>
+#include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zel {
+
+namespace {
+
+// errno of the failure, or 0.
+int writeAll(int fd, QByteArrayView bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n < 0 ? errno : EIO;
+        done += n;
+    }
+    return 0;
+}
+
+} // namespace
+
+void prepareStandardStreams()
+{
+    // A reader that went away must end the run through the write's error,
+    // with the port released, not kill the program holding it.
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+int writeStandardOutput(QByteArrayView bytes)
+{
+    return writeAll(STDOUT_FILENO, bytes);
+}
+
+void writeStandardError(const QString &text)
+{
+    writeAll(STDERR_FILENO, text.toLocal8Bit());
+}
+
+bool standardErrorIsTerminal()
+{
+    return ::isatty(STDERR_FILENO) == 1;
+}
+
+QString notAFileText(const QString &path)
+{
+    struct stat st;
+    if (::stat(fileNameToBytes(path).constData(), &st) != 0)
+        return QStringLiteral("it is no regular file");
+    if (S_ISDIR(st.st_mode))
+        return QStringLiteral("it is a folder");
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+        return QStringLiteral("it is a device (a terminal, a serial port or another device), not a file");
+    if (S_ISFIFO(st.st_mode))
+        return QStringLiteral("it is a named pipe, not a file");
+    if (S_ISSOCK(st.st_mode))
+        return QStringLiteral("it is a socket, not a file");
+    return QStringLiteral("it is no regular file");
+}
+
+} // namespace zel
