@@ -10,7 +10,7 @@
 #include "analysis/capturehistory.h"
 #include "analysis/events.h"
 #include "analysis/filter.h"
-#include "app/capturemenu.h"
+#include "app/showncapture.h"
 #include "app/capturewatch.h"
 #include "app/deviceswindow.h"
 #include "core/historysave.h"
@@ -207,7 +207,7 @@ int main(int argc, char *argv[])
     ToolRig rig;
     if (!rig.start())
         cannotRun("the tool did not come up against the simulated board");
-    auto *menu = rig.form->findChild<zel::CaptureMenu *>();
+    auto *menu = rig.form->findChild<zel::ShownCapture *>();
     menu->showTransactions();
     TFormTransakcje *window = menu->transactionsWindow();
     QApplication::processEvents();

@@ -1,38 +1,48 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "analysis/formats.h"
 #include "app/filedialogs.h"
 
 #include <QObject>
 #include <functional>
 
-class QMenu;
 class QPlainTextEdit;
-class TForm1;
 class TFormTransakcje;
 class TFormUrzadzenia;
 
 namespace zel {
 
+class Acquisition;
 class CaptureWatch;
 class DeviceWatch;
+class EventListMenu;
+class PortLink;
+class Reporter;
 
-// What the main window offers around its capture without changing its face:
-// the event list's context menu (Kopiuj, Zapisz jako CSV…, Zapisz jako VCD…,
-// Transakcje…, Urządzenia…) and reopening a saved conversation, by Ctrl+O or
-// by dropping a file on the window. It follows the bus's devices over every
-// capture shown, with Devices.ini beside Config.ini as their address book.
-class CaptureMenu : public QObject {
+// The capture the main window shows, and all that follows it without
+// changing the window's face: the devices followed over every capture shown
+// (Devices.ini beside Config.ini as their address book), the watch over the
+// bus (history and repeat), the "Transakcje" and "Urządzenia" windows, the
+// event list's menu, and reopening a saved conversation, by Ctrl+O or by
+// dropping a file on the window.
+class ShownCapture : public QObject {
     Q_OBJECT
 public:
-    // decode shows CaptureBuffer as the end of an acquisition does.
-    CaptureMenu(TForm1 &form, QPlainTextEdit *eventList, std::function<void()> decode);
-    ~CaptureMenu() override;
+    // What it is given of the main window.
+    struct Window {
+        QWidget *widget;          // the parent of the further windows, and where files are dropped
+        QPlainTextEdit *eventList;
+        Acquisition &acquisition;
+        PortLink &link;
+        Reporter &reporter;
+        QString configPath;                 // Devices.ini and devices/ stand beside it
+        std::function<void()> decode;       // shows CaptureBuffer as the end of an acquisition does
+        std::function<bool()> reopenIfGone; // the port again before a command; false while it cannot
+    };
 
-    // The menu's actions; each also runs from here.
-    void copyEvents();
-    void saveAs(OutputFormat format);
+    explicit ShownCapture(Window window);
+    ~ShownCapture() override;
+
     void showTransactions();
     void showDevices();
 
@@ -44,10 +54,9 @@ public:
     bool reopen(const QString &path);
     // Shows up to 2048 bytes of a capture as reopen() shows a file's.
     void showBytes(const QByteArray &bytes);
-    // Puts the event list's line of this event at its top.
-    void scrollEventListTo(int eventIndex);
 
     CaptureWatch *watch() const { return m_watch; }
+    EventListMenu *eventListMenu() const { return m_menu; }
 
     // The "Transakcje" window, once it has been asked for.
     TFormTransakcje *transactionsWindow() const { return m_transactions; }
@@ -65,14 +74,11 @@ protected:
 
 private:
     void captureChanged();
+    void showInTransactions();
 
-    TForm1 &m_form;
-    QPlainTextEdit *m_eventList;
-    std::function<void()> m_decode;
-    QMenu *m_menu;
+    Window m_window;
     FileNameDialog m_openDialog;
-    FileNameDialog m_csvDialog;
-    FileNameDialog m_vcdDialog;
+    EventListMenu *m_menu;
     TFormTransakcje *m_transactions = nullptr; // a child of the window, built when first asked
     CaptureWatch *m_watch = nullptr;
     DeviceWatch *m_devices = nullptr;
