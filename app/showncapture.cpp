@@ -7,6 +7,7 @@
 #include "app/placement.h"
 #include "app/reports.h"
 #include "app/transactionswindow.h"
+#include "analysis/events.h"
 #include "core/conversationread.h"
 #include "core/devicebook.h"
 #include "core/devicewatch.h"
@@ -171,7 +172,8 @@ void ShownCapture::captureChanged()
 void ShownCapture::showInTransactions()
 {
     if (m_transactions)
-        m_transactions->showCapture(m_window.acquisition.dump(), &devices().lastMeaning());
+        m_transactions->showCapture(groupTransactions(decodeEvents(m_window.acquisition.dump())),
+                                    &devices().lastMeaning());
 }
 
 bool ShownCapture::eventFilter(QObject *watched, QEvent *event)

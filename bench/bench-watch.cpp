@@ -243,7 +243,7 @@ int main(int argc, char *argv[])
         const auto d = fullCapture(uint8_t(k));
         QElapsedTimer t;
         t.start();
-        window->showCapture(d);
+        window->showCapture(zel::groupTransactions(zel::decodeEvents(d)));
         window->repaint();
         table.push_back(double(t.nsecsElapsed()) / 1e6);
     }
