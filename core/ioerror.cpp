@@ -3,6 +3,8 @@
 
 #include "core/filename.h"
 
+#include <cerrno>
+
 namespace zel {
 
 QString IoError::message() const
@@ -37,6 +39,38 @@ IoError IoError::missing(const QString &path)
     if (path.isEmpty() || pathKind(parentFolder(path)) != PathKind::Folder)
         return {InvalidFilename};
     return {FileNotFound};
+}
+
+// errno as the C library of either system sets it; only POSIX counts disk
+// quotas apart.
+IoError IoError::fromErrno(int err, const QString &path)
+{
+    switch (err) {
+    case 0:
+        return {};
+    case ENOENT:
+        return missing(path);
+    case ENOTDIR:
+    case ENAMETOOLONG:
+        return {InvalidFilename};
+    case EMFILE:
+    case ENFILE:
+        return {TooManyOpenFiles};
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    // A running program's file refuses writers; to the user that is a denial
+    // of write access like any other.
+    case ETXTBSY:
+        return {FileAccessDenied};
+    case ENOSPC:
+        return {DiskFull};
+    default:
+        if (isQuotaErrno(err))
+            return {DiskFull};
+        return {System, err};
+    }
 }
 
 } // namespace zel

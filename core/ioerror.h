@@ -40,6 +40,9 @@ struct IoError {
     // A chain of symbolic links that leads back to itself (a System error).
     bool isLinkLoop() const;
 
+    // EDQUOT where the system has it: a full quota is a full disk to the user.
+    static bool isQuotaErrno(int err);
+
     // A missing file, or InvalidFilename when the folder that should hold
     // it is missing too: the system reports both alike.
     static IoError missing(const QString &path);

@@ -1,36 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "core/ioerror.h"
 
-#include <cerrno>
 #include <windows.h>
 
 namespace zel {
 
-// errno as the C library sets it on Windows; it knows no disk quotas.
-IoError IoError::fromErrno(int err, const QString &path)
+// The C library of Windows knows no disk quotas.
+bool IoError::isQuotaErrno(int)
 {
-    switch (err) {
-    case 0:
-        return {};
-    case ENOENT:
-        return missing(path);
-    case ENOTDIR:
-    case ENAMETOOLONG:
-        return {InvalidFilename};
-    case EMFILE:
-    case ENFILE:
-        return {TooManyOpenFiles};
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case EISDIR:
-    case ETXTBSY:
-        return {FileAccessDenied};
-    case ENOSPC:
-        return {DiskFull};
-    default:
-        return {System, err};
-    }
+    return false;
 }
 
 IoError IoError::fromWindowsError(unsigned long err, const QString &path)
