@@ -2,6 +2,7 @@
 #include "core/filewrite.h"
 
 #include "core/filename.h"
+#include "core/fileprimitives_posix.h"
 
 #include <QFile>
 #include <QScopeGuard>
@@ -20,18 +21,9 @@ namespace zel {
 
 namespace {
 
-// A chain of links longer than this is a loop, as the kernel counts it.
-constexpr int maxLinkHops = 40;
-
-QByteArray directoryOf(const QByteArray &path)
-{
-    const qsizetype slash = path.lastIndexOf('/');
-    if (slash < 0)
-        return QByteArrayLiteral(".");
-    if (slash == 0)
-        return QByteArrayLiteral("/");
-    return path.left(slash);
-}
+using posixfile::directoryOf;
+using posixfile::resolveTarget;
+using posixfile::writeAll;
 
 QByteArray fileNameOf(const QByteArray &path)
 {
@@ -48,58 +40,6 @@ void closeQuietly(int fd)
     const int saved = errno;
     ::close(fd);
     errno = saved;
-}
-
-// The kernel's rule for links in shared folders (fs.protected_symlinks),
-// applied whether or not the system enforces it: a link in a sticky,
-// world-writable folder is followed only when it belongs to the follower or
-// to the folder's owner. Otherwise a link that another user planted in /tmp
-// could aim a save at any file the follower may write.
-bool mayFollowLink(const struct stat &link, const QByteArray &linkPath)
-{
-    if (link.st_uid == ::geteuid())
-        return true;
-    struct stat folder;
-    if (::stat(directoryOf(linkPath).constData(), &folder) != 0)
-        return false;
-    constexpr mode_t shared = S_ISVTX | S_IWOTH;
-    return (folder.st_mode & shared) != shared || folder.st_uid == link.st_uid;
-}
-
-// Follows symbolic links to the file that a plain open would write, so that
-// the link itself stays and its target receives the new content. A target
-// that does not exist yet is simply the new file's name.
-IoError resolveTarget(QByteArray path, QByteArray &target, struct stat &st, bool &exists,
-                      SaveRefusal &refusal)
-{
-    for (int hops = 0;; ++hops) {
-        if (::lstat(path.constData(), &st) != 0) {
-            if (errno != ENOENT)
-                return lastError(path);
-            exists = false;
-            target = path;
-            return {};
-        }
-        if (!S_ISLNK(st.st_mode)) {
-            exists = true;
-            target = path;
-            return {};
-        }
-        if (!mayFollowLink(st, path)) {
-            refusal = SaveRefusal::ForeignLink;
-            return {IoError::FileAccessDenied};
-        }
-        if (hops == maxLinkHops)
-            return {IoError::System, ELOOP};
-        char link[PATH_MAX];
-        const ssize_t n = ::readlink(path.constData(), link, sizeof link);
-        if (n < 0)
-            return lastError(path);
-        if (n == sizeof link)
-            return {IoError::InvalidFilename};
-        const QByteArray next(link, n);
-        path = next.startsWith('/') ? next : directoryOf(path) + '/' + next;
-    }
 }
 
 // Where a save of path goes and whether it may go there; nothing is written.
@@ -144,23 +84,6 @@ IoError examineTarget(const QString &path, QByteArray &target, struct stat &st, 
     return {};
 }
 
-IoError writeAll(int fd, QByteArrayView data, const QByteArray &path)
-{
-    while (!data.isEmpty()) {
-        const ssize_t n = ::write(fd, data.data(), size_t(data.size()));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return lastError(path);
-        }
-        // Nothing transferred and no error: the medium took no more.
-        if (n == 0)
-            return {IoError::DiskFull};
-        data = data.sliced(n);
-    }
-    return {};
-}
-
 IoError closeChecked(int fd, const QByteArray &path)
 {
     // On Linux the descriptor is gone even when close reports EINTR.
@@ -186,7 +109,7 @@ IoError openAndWriteInPlace(const QByteArray &target, QByteArrayView data)
     if (!error && ::ftruncate(fd, 0) != 0)
         error = lastError(target);
     if (!error)
-        error = writeAll(fd, data, target);
+        error = writeAll(fd, data, fileNameFromBytes(target));
     if (!error && ::fsync(fd) != 0)
         error = lastError(target);
     if (error) {
@@ -377,7 +300,7 @@ IoError replaceFileContents(const QString &path, QByteArrayView data)
         return fail(lastError(target));
     }
 
-    if (const IoError error = writeAll(fd, data, target))
+    if (const IoError error = writeAll(fd, data, fileNameFromBytes(target)))
         return fail(error);
     if (::fsync(fd) != 0)
         return fail(lastError(target));
@@ -398,88 +321,6 @@ IoError replaceFileContents(const QString &path, QByteArrayView data)
     if (dirFd >= 0) {
         ::fsync(dirFd);
         ::close(dirFd);
-    }
-    return {};
-}
-
-InputFile::~InputFile()
-{
-    if (m_handle >= 0)
-        ::close(int(m_handle));
-}
-
-IoError InputFile::open(const QString &path, qint64 *size)
-{
-    m_path = path;
-    m_error = {};
-    // Links are followed as a save follows them: not one another user
-    // planted in a shared folder.
-    QByteArray target;
-    struct stat seen;
-    bool exists = false;
-    SaveRefusal refusal = SaveRefusal::None;
-    const QByteArray name = fileNameToBytes(path);
-    if (const IoError error = resolveTarget(name, target, seen, exists, refusal); refusal != SaveRefusal::None)
-        return error;
-    // A device is never opened at all: opening one can already act (a
-    // terminal, a tape) or fail in its own words.
-    if (exists && !S_ISREG(seen.st_mode) && !(m_pipes && S_ISFIFO(seen.st_mode)))
-        return {IoError::FileAccessDenied};
-    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0)
-        return IoError::fromErrno(errno, path);
-    struct stat st;
-    if (::fstat(fd, &st) != 0) {
-        const IoError error = IoError::fromErrno(errno, path);
-        ::close(fd);
-        return error;
-    }
-    const bool pipe = m_pipes && S_ISFIFO(st.st_mode);
-    if (!S_ISREG(st.st_mode) && !pipe) {
-        ::close(fd);
-        return {IoError::FileAccessDenied};
-    }
-    // The open did not wait for a writer; the reads may, as reading a dump
-    // from a pipe does.
-    if (pipe)
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    m_handle = fd;
-    if (size)
-        *size = pipe ? 0 : st.st_size;
-    return {};
-}
-
-qint64 InputFile::read(char *buffer, qint64 max)
-{
-    for (;;) {
-        const ssize_t n = ::read(int(m_handle), buffer, size_t(max));
-        if (n >= 0)
-            return n;
-        if (errno == EINTR)
-            continue;
-        // A directory opens for reading on Linux and fails here with EISDIR.
-        m_error = IoError::fromErrno(errno, m_path);
-        return -1;
-    }
-}
-
-IoError InputFile::close()
-{
-    const int fd = int(m_handle);
-    m_handle = -1;
-    if (fd >= 0 && ::close(fd) != 0 && errno != EINTR)
-        return IoError::fromErrno(errno, m_path);
-    return {};
-}
-
-IoError makeFolder(const QString &path)
-{
-    const QByteArray name = fileNameToBytes(path);
-    if (::mkdir(name.constData(), 0777) != 0) {
-        const int err = errno;
-        struct stat st{};
-        if (err != EEXIST || ::stat(name.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
-            return IoError::fromErrno(err == EEXIST ? ENOTDIR : err, path);
     }
     return {};
 }

@@ -2,6 +2,7 @@
 #include "core/filewrite.h"
 
 #include "core/devicenames.h"
+#include "core/fileprimitives_win.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -16,18 +17,11 @@ namespace zel {
 
 namespace {
 
-// Wide-character names throughout, so that any letter of a user's folder
-// (C:\Users\Łukasz\...) reaches the system as it is; past 260 characters in
-// the extended form, which Windows takes whatever its long-path setting.
-std::wstring native(const QString &path)
-{
-    return windowsSystemPath(QFileInfo(path).absoluteFilePath()).toStdWString();
-}
-
-IoError lastError(const QString &path)
-{
-    return IoError::fromWindowsError(::GetLastError(), path);
-}
+using winfile::Handle;
+using winfile::isDiskFile;
+using winfile::lastError;
+using winfile::native;
+using winfile::writeAll;
 
 QString directoryOf(const QString &path)
 {
@@ -45,34 +39,6 @@ QString fileNameOf(const QString &path)
     if (slash < 0 && path.size() >= 2 && path[1] == u':')
         return path.mid(2);
     return path.mid(slash + 1);
-}
-
-class Handle {
-public:
-    explicit Handle(HANDLE h = INVALID_HANDLE_VALUE) : m_h(h) {}
-    ~Handle() { reset(); }
-    Handle(const Handle &) = delete;
-    Handle &operator=(const Handle &) = delete;
-    HANDLE get() const { return m_h; }
-    bool valid() const { return m_h != INVALID_HANDLE_VALUE; }
-    HANDLE release() { return std::exchange(m_h, INVALID_HANDLE_VALUE); }
-    // Closes now; false (with GetLastError set) when the close failed.
-    bool reset()
-    {
-        const HANDLE h = m_h;
-        m_h = INVALID_HANDLE_VALUE;
-        return h == INVALID_HANDLE_VALUE || ::CloseHandle(h);
-    }
-
-private:
-    HANDLE m_h;
-};
-
-// Only a file on a disk is ever written or read: a console, a serial port
-// or a pipe opened under a file's name would take or give bytes of its own.
-bool isDiskFile(HANDLE h)
-{
-    return ::GetFileType(h) == FILE_TYPE_DISK;
 }
 
 // Where a save of path goes and whether it may go there; nothing is written.
@@ -120,21 +86,6 @@ IoError examineTarget(const QString &path, QString &target, bool &exists, SaveRe
     if (!isDiskFile(h.get())) {
         refusal = SaveRefusal::NotAFile;
         return {IoError::FileAccessDenied};
-    }
-    return {};
-}
-
-IoError writeAll(HANDLE h, QByteArrayView data, const QString &path)
-{
-    while (!data.isEmpty()) {
-        const DWORD chunk = DWORD(std::min<qsizetype>(data.size(), qsizetype(1) << 30));
-        DWORD written = 0;
-        if (!::WriteFile(h, data.data(), chunk, &written, nullptr))
-            return lastError(path);
-        // Nothing transferred and no error: the medium took no more.
-        if (written == 0)
-            return {IoError::DiskFull};
-        data = data.sliced(written);
     }
     return {};
 }
@@ -269,72 +220,6 @@ IoError replaceFileContents(const QString &path, QByteArrayView data)
     if (!::MoveFileExW(native(tempName).c_str(), native(target).c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return fail(lastError(target));
-    return {};
-}
-
-InputFile::~InputFile()
-{
-    if (m_handle != -1)
-        ::CloseHandle(reinterpret_cast<HANDLE>(m_handle));
-}
-
-IoError InputFile::open(const QString &path, qint64 *size)
-{
-    m_path = path;
-    m_error = {};
-    // Opening a device name would open the device, and could wait on it.
-    if (isWindowsDeviceName(path))
-        return {IoError::FileAccessDenied};
-    // Others may read the file meanwhile, but not write it.
-    Handle h(::CreateFileW(native(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!h.valid())
-        return lastError(path);
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!isDiskFile(h.get()) || !::GetFileInformationByHandle(h.get(), &info)
-        || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-        return {IoError::FileAccessDenied};
-    LARGE_INTEGER length;
-    if (!::GetFileSizeEx(h.get(), &length))
-        return lastError(path);
-    if (size)
-        *size = length.QuadPart;
-    m_handle = reinterpret_cast<qintptr>(h.release());
-    return {};
-}
-
-qint64 InputFile::read(char *buffer, qint64 max)
-{
-    DWORD got = 0;
-    const DWORD chunk = DWORD(std::min<qint64>(max, qint64(1) << 30));
-    if (!::ReadFile(reinterpret_cast<HANDLE>(m_handle), buffer, chunk, &got, nullptr)) {
-        m_error = lastError(m_path);
-        return -1;
-    }
-    return got;
-}
-
-IoError InputFile::close()
-{
-    const HANDLE h = reinterpret_cast<HANDLE>(m_handle);
-    m_handle = -1;
-    if (h != INVALID_HANDLE_VALUE && !::CloseHandle(h))
-        return lastError(m_path);
-    return {};
-}
-
-IoError makeFolder(const QString &path)
-{
-    if (isWindowsDeviceName(path))
-        return {IoError::InvalidFilename};
-    if (::CreateDirectoryW(native(path).c_str(), nullptr))
-        return {};
-    const DWORD err = ::GetLastError();
-    if (err != ERROR_ALREADY_EXISTS)
-        return IoError::fromWindowsError(err, path);
-    const DWORD attributes = ::GetFileAttributesW(native(path).c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
-        return {IoError::InvalidFilename};
     return {};
 }
 

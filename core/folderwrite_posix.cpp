@@ -2,6 +2,8 @@
 #include "core/folderwrite.h"
 
 #include "core/filename.h"
+#include "core/fileprimitives_posix.h"
+#include "core/filewrite.h"
 
 #include <cerrno>
 #include <dirent.h>
@@ -24,38 +26,6 @@ FolderWriter::Entry entryOf(const struct stat &st)
     if (S_ISLNK(st.st_mode))
         return FolderWriter::Entry::Link;
     return FolderWriter::Entry::Other;
-}
-
-// The kernel's rule for links in shared folders (fs.protected_symlinks), as
-// the single save applies it: a link in a sticky, world-writable folder is
-// followed only when it belongs to the follower or to the folder's owner.
-bool mayFollowLink(const QByteArray &path, const struct stat &link)
-{
-    if (link.st_uid == ::geteuid())
-        return true;
-    const qsizetype slash = path.lastIndexOf('/');
-    const QByteArray parent = slash < 0 ? QByteArrayLiteral(".") : slash == 0 ? QByteArrayLiteral("/") : path.left(slash);
-    struct stat folder;
-    if (::stat(parent.constData(), &folder) != 0)
-        return false;
-    constexpr mode_t shared = S_ISVTX | S_IWOTH;
-    return (folder.st_mode & shared) != shared || folder.st_uid == link.st_uid;
-}
-
-IoError writeAll(int fd, QByteArrayView data, const QString &path)
-{
-    while (!data.isEmpty()) {
-        const ssize_t n = ::write(fd, data.data(), size_t(data.size()));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return IoError::fromErrno(errno, path);
-        }
-        if (n == 0)
-            return {IoError::DiskFull};
-        data = data.sliced(n);
-    }
-    return {};
 }
 
 // Removes what a killed batch left: regular files of the temporary pattern,
@@ -112,7 +82,7 @@ IoError FolderWriter::open(const QString &folder, bool create, bool *busy)
     struct stat st;
     if (::lstat(path.constData(), &st) != 0)
         return IoError::fromErrno(errno, folder);
-    if (S_ISLNK(st.st_mode) && !mayFollowLink(path, st))
+    if (S_ISLNK(st.st_mode) && !posixfile::mayFollowLink(st, path))
         return {IoError::FileAccessDenied};
     const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
@@ -170,7 +140,7 @@ IoError FolderWriter::stage(const QByteArray &name, QByteArrayView data)
             return IoError::fromErrno(errno, path);
         }
         m_staged.push_back({temporary, name});
-        if (const IoError error = writeAll(fd, data, path)) {
+        if (const IoError error = posixfile::writeAll(fd, data, path)) {
             ::close(fd);
             return error;
         }
@@ -236,6 +206,19 @@ IoError FolderWriter::remove(const QByteArray &name)
         return {};
     if (::unlinkat(int(m_folder), name.constData(), 0) != 0)
         return IoError::fromErrno(errno, m_path + QLatin1Char('/') + fileNameFromBytes(name));
+    return {};
+}
+
+// Declared with the file primitives (filewrite.h); a folder of the user's, made once.
+IoError makeFolder(const QString &path)
+{
+    const QByteArray name = fileNameToBytes(path);
+    if (::mkdir(name.constData(), 0777) != 0) {
+        const int err = errno;
+        struct stat st{};
+        if (err != EEXIST || ::stat(name.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+            return IoError::fromErrno(err == EEXIST ? ENOTDIR : err, path);
+    }
     return {};
 }
 

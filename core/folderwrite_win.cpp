@@ -3,6 +3,8 @@
 
 #include "core/devicenames.h"
 #include "core/filename.h"
+#include "core/fileprimitives_win.h"
+#include "core/filewrite.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -21,13 +23,7 @@ namespace {
 // batch cannot open it, and it goes with the process however it ends.
 constexpr char lockName[] = ".zelvanor-history.lock";
 
-// Wide-character names throughout, so that any letter of a user's folder
-// reaches the system as it is; past 260 characters in the extended form,
-// which Windows takes whatever its long-path setting.
-std::wstring native(const QString &path)
-{
-    return windowsSystemPath(QFileInfo(path).absoluteFilePath()).toStdWString();
-}
+using winfile::native;
 
 QString inFolder(const QString &folder, const QByteArray &name)
 {
@@ -65,20 +61,6 @@ QList<QByteArray> listFolder(const QString &folder)
     } while (::FindNextFileW(find, &found));
     ::FindClose(find);
     return out;
-}
-
-IoError writeAll(HANDLE h, QByteArrayView data, const QString &path)
-{
-    while (!data.isEmpty()) {
-        const DWORD chunk = DWORD(std::min<qsizetype>(data.size(), 1 << 30));
-        DWORD written = 0;
-        if (!::WriteFile(h, data.data(), chunk, &written, nullptr))
-            return IoError::fromWindowsError(::GetLastError(), path);
-        if (written == 0)
-            return {IoError::DiskFull};
-        data = data.sliced(written);
-    }
-    return {};
 }
 
 } // namespace
@@ -156,7 +138,7 @@ IoError FolderWriter::stage(const QByteArray &name, QByteArrayView data)
             return IoError::fromWindowsError(err, path);
         }
         m_staged.push_back({temporary, name});
-        IoError error = writeAll(h, data, path);
+        IoError error = winfile::writeAll(h, data, path);
         if (!::CloseHandle(h) && !error)
             error = IoError::fromWindowsError(::GetLastError(), path);
         return error;
@@ -216,6 +198,22 @@ IoError FolderWriter::remove(const QByteArray &name)
         return {};
     if (!::DeleteFileW(native(inFolder(m_path, name)).c_str()))
         return IoError::fromWindowsError(::GetLastError(), inFolder(m_path, name));
+    return {};
+}
+
+// Declared with the file primitives (filewrite.h); a folder of the user's, made once.
+IoError makeFolder(const QString &path)
+{
+    if (isWindowsDeviceName(path))
+        return {IoError::InvalidFilename};
+    if (::CreateDirectoryW(native(path).c_str(), nullptr))
+        return {};
+    const DWORD err = ::GetLastError();
+    if (err != ERROR_ALREADY_EXISTS)
+        return IoError::fromWindowsError(err, path);
+    const DWORD attributes = ::GetFileAttributesW(native(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return {IoError::InvalidFilename};
     return {};
 }
 
