@@ -174,4 +174,45 @@ QString unreadableFileText(const QString &path)
     return QString();
 }
 
+SharedToolOptions::SharedToolOptions()
+    : busRate(QStringLiteral("bus-rate"),
+              QStringLiteral("vcd: nominal SCL frequency of the waveform, %1 (default 100000).").arg(QLatin1String(BusRateRule)),
+              QStringLiteral("hz")),
+      devices(QStringLiteral("devices"),
+              QStringLiteral("The address book: which device is at which address (default: Devices.ini beside this program, if present)."),
+              QStringLiteral("file")),
+      maps(QStringLiteral("maps"),
+           QStringLiteral("A folder of register maps (*.map) to read as well; may be given more than once."),
+           QStringLiteral("dir")),
+      address(QStringLiteral("address"),
+              QStringLiteral("transactions, csv, json: only transactions with one of these 7-bit addresses (0x50,0x68)."),
+              QStringLiteral("list")),
+      direction(QStringLiteral("direction"), QStringLiteral("transactions, csv, json: only transactions that read, or write."),
+                QStringLiteral("read|write")),
+      problems(QStringLiteral("problems"),
+               QStringLiteral("transactions, csv, json: only transactions with a problem (no Start, no Stop, no device answered, "
+                              "a Nack on a written byte or a read byte other than the last, Buffer Full)."))
+{
+}
+
+QString takeFilterOptions(const QCommandLineParser &parser, const SharedToolOptions &o, OutputFormat format,
+                          TransactionFilter &filter, const std::function<void(const QString &)> &warn)
+{
+    const bool filtering = parser.isSet(o.address) || parser.isSet(o.direction) || parser.isSet(o.problems);
+    if (!filtering)
+        return QString();
+    if (!formatFilters(format))
+        return QStringLiteral("--address, --direction and --problems go with --format transactions, csv or json only.");
+    const QString addresses = parser.value(o.address), way = parser.value(o.direction);
+    if (const QString note = decimalAddressNote(addresses); parser.isSet(o.address) && !note.isEmpty())
+        warn(QStringLiteral("--address %1: %2.").arg(addresses, note));
+    QString error;
+    const auto f = filterFromArguments(parser.isSet(o.address) ? &addresses : nullptr,
+                                       parser.isSet(o.direction) ? &way : nullptr, parser.isSet(o.problems), &error);
+    if (!f)
+        return error;
+    filter = *f;
+    return QString();
+}
+
 } // namespace zel

@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "analysis/filter.h"
+#include "analysis/formats.h"
 #include "core/ioerror.h"
 
 #include <QCommandLineOption>
+#include <QCommandLineParser>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <functional>
 
 namespace zel {
 
@@ -36,5 +40,24 @@ QString fileProblemText(const QString &path, const IoError &error = {});
 // Empty when path names something a tool can try to read as a file; else
 // fileProblemText's words for a missing file, a folder or a broken link.
 QString unreadableFileText(const QString &path);
+
+// The options both command-line tools take, in one wording for both:
+// --bus-rate, --devices, --maps and the transaction filter (--address,
+// --direction, --problems).
+struct SharedToolOptions {
+    SharedToolOptions();
+    QCommandLineOption busRate;
+    QCommandLineOption devices;
+    QCommandLineOption maps;
+    QCommandLineOption address;
+    QCommandLineOption direction;
+    QCommandLineOption problems;
+};
+
+// The filter those three options set for format, into filter; the error
+// text for the user, or nothing. A note on an address list that looks
+// decimal goes to warn.
+QString takeFilterOptions(const QCommandLineParser &parser, const SharedToolOptions &options, OutputFormat format,
+                          TransactionFilter &filter, const std::function<void(const QString &)> &warn);
 
 } // namespace zel

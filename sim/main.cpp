@@ -7,7 +7,7 @@
 
 #include "board.h"
 #include "line.h"
-#include "scenario.h"
+#include "sim/scenario.h"
 
 #include "core/clitext.h"
 #include "core/filewrite.h"

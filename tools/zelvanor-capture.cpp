@@ -625,13 +625,6 @@ QString earlierRunText(const Settings &settings)
 }
 
 struct WatchOptions {
-    QCommandLineOption address{QStringLiteral("address"),
-        QStringLiteral("transactions, csv, json: only transactions with one of these 7-bit addresses (0x50,0x68)."),
-        QStringLiteral("list")};
-    QCommandLineOption direction{QStringLiteral("direction"),
-        QStringLiteral("transactions, csv, json: only transactions that read, or write."), QStringLiteral("read|write")};
-    QCommandLineOption problems{QStringLiteral("problems"),
-        QStringLiteral("transactions, csv, json: only transactions with a problem (no Start, no Stop, no device, a Nack, Buffer Full).")};
     QCommandLineOption until{QStringLiteral("until"),
         QStringLiteral("Capture until a capture matches <condition> (repeatable, any one stops): nack, no-device, busy, no-stop, buffer-full, crc-error, address=0xNN."),
         QStringLiteral("condition")};
@@ -641,20 +634,12 @@ struct WatchOptions {
 
 // The filter, the stop conditions and --keep into settings; an error text
 // for the user, or nothing.
-QString takeWatchOptions(const QCommandLineParser &parser, const WatchOptions &o, Settings &settings)
+QString takeWatchOptions(const QCommandLineParser &parser, const SharedToolOptions &shared, const WatchOptions &o,
+                         Settings &settings)
 {
-    const bool filtering = parser.isSet(o.address) || parser.isSet(o.direction) || parser.isSet(o.problems);
-    if (filtering && !formatFilters(settings.format))
-        return QStringLiteral("--address, --direction and --problems go with --format transactions, csv or json only.");
-    const QString addresses = parser.value(o.address), direction = parser.value(o.direction);
-    if (const QString note = decimalAddressNote(addresses); parser.isSet(o.address) && !note.isEmpty())
-        complain(QStringLiteral("--address %1: %2.").arg(addresses, note));
-    QString error;
-    const auto filter = filterFromArguments(parser.isSet(o.address) ? &addresses : nullptr,
-                                            parser.isSet(o.direction) ? &direction : nullptr, parser.isSet(o.problems), &error);
-    if (!filter)
+    QString error = takeFilterOptions(parser, shared, settings.format, settings.render.filter, complain);
+    if (!error.isEmpty())
         return error;
-    settings.render.filter = *filter;
     for (const QString &text : parser.values(o.until)) {
         const auto condition = conditionFromText(text, &error);
         if (!condition)
@@ -709,10 +694,10 @@ int main(int argc, char *argv[])
     const QCommandLineOption formatOption(QStringLiteral("format"),
         QStringLiteral("Decode as text (the window's lines, the default), transactions, csv, json or vcd."),
         QStringLiteral("format"), QStringLiteral("text"));
-    const QCommandLineOption busRateOption(QStringLiteral("bus-rate"),
-        QStringLiteral("Nominal SCL frequency of the vcd waveform, %1 (default 100000).").arg(QLatin1String(BusRateRule)),
-        QStringLiteral("hz"),
-        QStringLiteral("100000"));
+    // What zelvanor-decode takes as well, in its words.
+    SharedToolOptions shared;
+    shared.busRate.setDefaultValue(QStringLiteral("100000"));
+    const QCommandLineOption &busRateOption = shared.busRate;
     const QCommandLineOption repeatOption(QStringLiteral("repeat"),
         QStringLiteral("Take <n> captures (default 1); 0 repeats until Ctrl+C."), QStringLiteral("n"), QStringLiteral("1"));
     const QCommandLineOption intervalOption(QStringLiteral("interval"),
@@ -723,17 +708,12 @@ int main(int argc, char *argv[])
         QStringLiteral("ms"), QStringLiteral("0"));
     const QCommandLineOption listOption(QStringLiteral("list-ports"),
         QStringLiteral("Show how COM1 to COM32 are mapped and which serial devices exist (on Windows: the ports Windows knows), then end."));
-    const QCommandLineOption devicesOption(QStringLiteral("devices"),
-        QStringLiteral("The address book: which device is at which address (default: Devices.ini beside this program, if present)."),
-        QStringLiteral("file"));
-    const QCommandLineOption mapsOption(QStringLiteral("maps"),
-        QStringLiteral("A folder of register maps (*.map) to read as well; may be given more than once."),
-        QStringLiteral("dir"));
+    const QCommandLineOption &devicesOption = shared.devices;
+    const QCommandLineOption &mapsOption = shared.maps;
     parser.addOptions({portOption, startOption, outputOption, formatOption, busRateOption, repeatOption,
                        intervalOption, settleOption, listOption, devicesOption, mapsOption});
     const WatchOptions watchOptions;
-    parser.addOptions({watchOptions.address, watchOptions.direction, watchOptions.problems, watchOptions.until,
-                       watchOptions.keep});
+    parser.addOptions({shared.address, shared.direction, shared.problems, watchOptions.until, watchOptions.keep});
 
     if (!parser.parse(zel::tool::commandLineArguments(argc, argv))) {
         const QStringList unknown = parser.unknownOptionNames();
@@ -741,8 +721,8 @@ int main(int argc, char *argv[])
             return usageError(unknownOptionText(unknown.first(),
                                                 {helpOption, versionOption, portOption, startOption, outputOption,
                                                  formatOption, busRateOption, repeatOption, intervalOption, settleOption, listOption,
-                                                 devicesOption, mapsOption, watchOptions.address, watchOptions.direction,
-                                                 watchOptions.problems, watchOptions.until, watchOptions.keep}));
+                                                 devicesOption, mapsOption, shared.address, shared.direction,
+                                                 shared.problems, watchOptions.until, watchOptions.keep}));
         }
         return usageError(parser.errorText());
     }
@@ -806,7 +786,7 @@ int main(int argc, char *argv[])
     settings.output = parser.value(outputOption);
     if (parser.isSet(outputOption) && settings.output.isEmpty())
         return usageError(QStringLiteral("--output wants a file name."));
-    if (const QString error = takeWatchOptions(parser, watchOptions, settings); !error.isEmpty())
+    if (const QString error = takeWatchOptions(parser, shared, watchOptions, settings); !error.isEmpty())
         return usageError(error);
     // A run that waits for a condition goes on until it comes, unless told
     // how many captures to try.

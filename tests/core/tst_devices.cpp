@@ -11,7 +11,7 @@
 #include "core/devicebook.h"
 #include "core/devicewatch.h"
 #include "buscaptures.h"
-#include "scenario.h"
+#include "sim/scenario.h"
 #include "testfiles.h"
 
 #include <QFile>
