@@ -13,7 +13,6 @@
 #include "core/filewrite.h"
 #include "core/stdstreams.h"
 #include "core/conversationread.h"
-#include "tools/toolio.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -16,7 +16,7 @@
 #include "link/acquisition.h"
 #include "core/devicebook.h"
 #include "core/mapfiles.h"
-#include "tools/toolio.h"
+#include "core/stdstreams.h"
 
 #include <QByteArray>
 #include <QCommandLineParser>

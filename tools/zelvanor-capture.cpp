@@ -23,7 +23,6 @@
 #include "core/conversationfile.h"
 #include "core/devicebook.h"
 #include "core/mapfiles.h"
-#include "tools/toolio.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -8,7 +8,7 @@
 #include "core/historysave.h"
 #include "simboard.h"
 #include "testfiles.h"
-#include "tools/toolio.h"
+#include "core/stdstreams.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
