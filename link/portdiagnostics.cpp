@@ -25,6 +25,13 @@ QString vanishedText(const QString &portName, const QString &device, int err)
 
 namespace portmessage {
 
+QString presentListText(const QStringList &devices, const QString &heading, const QString &none)
+{
+    if (devices.isEmpty())
+        return none;
+    return heading + QStringLiteral("\n  ") + devices.join(QStringLiteral("\n  "));
+}
+
 QString namesNoDeviceText(const QString &label)
 {
     return label + QStringLiteral(" names no device.\n") + devicesPresentText()

@@ -194,10 +194,8 @@ QString portmessage::systemText(int err)
 
 QString portmessage::devicesPresentText()
 {
-    const QStringList devices = serialDevicesPresent();
-    if (devices.isEmpty())
-        return QStringLiteral("No serial device is present: connect the board's adapter.");
-    return QStringLiteral("Serial devices present:\n  ") + devices.join(QStringLiteral("\n  "));
+    return presentListText(serialDevicesPresent(), QStringLiteral("Serial devices present:"),
+                           QStringLiteral("No serial device is present: connect the board's adapter."));
 }
 
 int portmessage::lostDeviceError()

@@ -62,10 +62,8 @@ QString portmessage::systemText(int err)
 
 QString portmessage::devicesPresentText()
 {
-    const QStringList devices = serialDevicesPresent();
-    if (devices.isEmpty())
-        return QStringLiteral("Windows knows no serial port: connect the board's adapter (and install its driver).");
-    return QStringLiteral("Serial ports Windows knows:\n  ") + devices.join(QStringLiteral("\n  "));
+    return presentListText(serialDevicesPresent(), QStringLiteral("Serial ports Windows knows:"),
+                           QStringLiteral("Windows knows no serial port: connect the board's adapter (and install its driver)."));
 }
 
 int portmessage::lostDeviceError()

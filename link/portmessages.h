@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 // The port messages' words that both systems share (portdiagnostics.cpp);
@@ -18,6 +19,9 @@ QString systemText(int err);
 QString devicesPresentText();
 int lostDeviceError();
 
+// The devices present as a paragraph: heading and one indented line each,
+// or none when there are none.
+QString presentListText(const QStringList &devices, const QString &heading, const QString &none);
 // A port name that maps to no device.
 QString namesNoDeviceText(const QString &label);
 // An open refused for a reason the system's file has no better words for;

@@ -162,13 +162,6 @@ void SerialPort::checkHangUp()
         lost(EIO);
 }
 
-bool SerialPort::wentAway()
-{
-    if (m_handle != NoHandle)
-        checkHangUp();
-    return m_gone;
-}
-
 size_t SerialPort::waiting()
 {
     if (m_handle == NoHandle)
