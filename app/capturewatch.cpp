@@ -1,22 +1,21 @@
 // SPDX-License-Identifier: MIT
 #include "app/capturewatch.h"
 
-#include "app/capturemenu.h"
+#include "app/reports.h"
 #include "app/transactionswindow.h"
-#include "app/unit1.h"
-#include "settings/devicewatch.h"
+#include "core/devicewatch.h"
+#include "link/acquisition.h"
 
 #include <QMessageBox>
 #include <QShortcut>
 
 namespace zel {
 
-CaptureWatch::CaptureWatch(TForm1 &form, CaptureMenu &menu)
-    : QObject(&form),
-      m_form(form),
-      m_menu(menu),
+CaptureWatch::CaptureWatch(Window window, QObject *parent)
+    : QObject(parent),
+      m_main(std::move(window)),
       m_model(this),
-      m_saveDialog(&form, FileNameDialog::Mode::Folder, tr("Zapisz historię do folderu"))
+      m_saveDialog(m_main.widget, FileNameDialog::Mode::Folder, tr("Zapisz historię do folderu"))
 {
     m_saveProgress.setInterval(50);
     connect(&m_saveProgress, &QTimer::timeout, this, &CaptureWatch::showSaveProgress);
@@ -24,18 +23,20 @@ CaptureWatch::CaptureWatch(TForm1 &form, CaptureMenu &menu)
     m_pause.setSingleShot(true);
     m_pause.setTimerType(Qt::PreciseTimer);
     connect(&m_pause, &QTimer::timeout, this, &CaptureWatch::next);
-    connect(&form.Acquisition, &Acquisition::captureEnded, this, &CaptureWatch::captureEnded);
-    connect(&form.Acquisition, &Acquisition::captureLost, this, &CaptureWatch::captureLost);
-    // A file the user opened ends a repeat: its capture must not be replaced
-    // by the next one a moment later.
-    // A file opened is no capture of the history: none stays chosen there.
-    connect(&menu, &CaptureMenu::captureReplaced, this, [this] {
-        setRepeating(false);
-        if (m_window && !m_choosing)
-            m_window->clearHistoryChoice();
-    });
-    auto *repeat = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_R), &form);
+    connect(&m_main.acquisition, &Acquisition::captureEnded, this, &CaptureWatch::captureEnded);
+    connect(&m_main.acquisition, &Acquisition::captureLost, this, &CaptureWatch::captureLost);
+    auto *repeat = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_R), m_main.widget);
     connect(repeat, &QShortcut::activated, this, &CaptureWatch::toggleRepeating);
+}
+
+// A file the user opened ends a repeat: its capture must not be replaced by
+// the next one a moment later. A file opened is no capture of the history:
+// none stays chosen there.
+void CaptureWatch::captureReplaced()
+{
+    setRepeating(false);
+    if (m_window && !m_choosing)
+        m_window->clearHistoryChoice();
 }
 
 void CaptureWatch::attach(TFormTransakcje *window)
@@ -84,7 +85,7 @@ void CaptureWatch::setRepeating(bool on)
     }
     m_stopText.clear();
     updateText();
-    const Acquisition::Phase phase = m_form.Acquisition.phase();
+    const Acquisition::Phase phase = m_main.acquisition.phase();
     if (phase == Acquisition::Phase::Idle || phase == Acquisition::Phase::Done)
         next();
 }
@@ -95,25 +96,25 @@ void CaptureWatch::next()
         return;
     // A port that is gone and does not come back is reported once, by the
     // reopen, and ends the repeat.
-    if (!m_form.ReopenIfGone()) {
+    if (!m_main.reopenIfGone()) {
         m_stopText = QStringLiteral("Powtarzanie przerwane: port niedostępny");
         setRepeating(false);
         return;
     }
     if (startBeforeEach())
-        m_form.Acquisition.start();
-    m_form.Acquisition.getI2C();
+        m_main.acquisition.start();
+    m_main.acquisition.getI2C();
 }
 
 void CaptureWatch::captureEnded()
 {
-    Acquisition &a = m_form.Acquisition;
-    if (!m_form.Link.wentAway()) {
-        // The menu took this capture into the device session first (it was
-        // connected first): its meaning tells a busy EEPROM from a missing device.
-        const CaptureMeaning &meaning = m_menu.devices().lastMeaning();
+    Acquisition &a = m_main.acquisition;
+    if (!m_main.link.wentAway()) {
+        // The device watch took this capture first (it was connected first):
+        // its meaning tells a busy EEPROM from a missing device.
+        const CaptureMeaning &meaning = m_main.devices.lastMeaning();
         const CaptureRecord &record = m_model.add(makeCaptureRecord(
-            ++m_number, a.CommandTimeMs, std::span<const uint8_t>(a.CaptureBuffer.data(), a.CaptureCount), &meaning));
+            ++m_number, a.CommandTimeMs, a.received(), &meaning));
         // The new capture is the one shown now, not the one chosen before.
         if (m_window)
             m_window->clearHistoryChoice();
@@ -123,14 +124,14 @@ void CaptureWatch::captureEnded()
             if (!stopOn.empty() && summarizeCapture(d, &meaning).matchesAny(stopOn)) {
                 m_stopText = QStringLiteral("Zatrzymano na nr %1").arg(record.number);
                 setRepeating(false);
-                m_form.show();
-                m_form.raise();
+                m_main.widget->show();
+                m_main.widget->raise();
                 if (m_window) {
                     m_window->show();
                     m_window->raise();
                     m_window->activateWindow();
                 } else {
-                    m_form.activateWindow();
+                    m_main.widget->activateWindow();
                 }
                 Q_EMIT stoppedOnMatch(record.number);
                 return;
@@ -178,7 +179,7 @@ void CaptureWatch::showFromHistory(int row)
     // The capture coming in, if any, is dropped rather than mixed in.
     setRepeating(false);
     m_choosing = true;
-    m_menu.showBytes(m_model.history().at(size_t(row)).bytes);
+    m_main.showBytes(m_model.history().at(size_t(row)).bytes);
     m_choosing = false;
 }
 
@@ -202,20 +203,20 @@ bool CaptureWatch::saveHistoryTo(const QString &folder)
 {
     if (m_saver.running())
         return false;
-    QWidget *parent = m_window && m_window->isVisible() ? static_cast<QWidget *>(m_window) : &m_form;
+    QWidget *parent = m_window && m_window->isVisible() ? static_cast<QWidget *>(m_window) : m_main.widget;
     switch (examineHistoryTarget(folder)) {
     case HistoryTarget::NotAFolder:
-        m_form.reportFileProblem(notAFolderText(folder));
+        m_main.reporter.reportFileProblem(notAFolderText(folder));
         return false;
     case HistoryTarget::HoldsHistory:
-        if (QMessageBox::question(parent, m_form.ApplicationTitle,
+        if (QMessageBox::question(parent, m_main.reporter.reportTitle(),
                                   tr("Folder %1 zawiera już zapisaną historię. Zastąpić ją?").arg(folder),
                                   QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
             != QMessageBox::Yes)
             return false;
         break;
     case HistoryTarget::Unfinished:
-        if (QMessageBox::question(parent, m_form.ApplicationTitle,
+        if (QMessageBox::question(parent, m_main.reporter.reportTitle(),
                                   tr("Folder %1 zawiera niedokończony zapis historii (pobrania bez index.csv). "
                                      "Zastąpić go?")
                                       .arg(folder),
@@ -279,7 +280,7 @@ void CaptureWatch::saveFinished(const HistorySaveResult &result, const QString &
     if (!problem.isEmpty()) {
         m_saveText = tr("zapis historii nie powiódł się");
         updateText();
-        m_form.reportFileProblem(problem);
+        m_main.reporter.reportFileProblem(problem);
         return;
     }
     updateText();

@@ -4,18 +4,21 @@
 #include "analysis/filter.h"
 #include "app/filedialogs.h"
 #include "app/historymodel.h"
-#include "app/historysave.h"
+#include "core/historysave.h"
 
 #include <QObject>
 #include <QTimer>
+#include <functional>
 #include <vector>
 
-class TForm1;
 class TFormTransakcje;
 
 namespace zel {
 
-class CaptureMenu;
+class Acquisition;
+class DeviceWatch;
+class PortLink;
+class Reporter;
 
 // Watching the bus: every acquisition that ends goes into the session's
 // history with its number and time; "Powtarzaj" (Ctrl+R) runs "Get I2C"
@@ -25,7 +28,18 @@ class CaptureMenu;
 class CaptureWatch : public QObject {
     Q_OBJECT
 public:
-    CaptureWatch(TForm1 &form, CaptureMenu &menu);
+    // What it works with.
+    struct Window {
+        QWidget *widget; // the main window: raised on a stop, the parent of the dialogs
+        Acquisition &acquisition;
+        PortLink &link;
+        Reporter &reporter;
+        DeviceWatch &devices; // takes each capture before the watch does
+        std::function<bool()> reopenIfGone;
+        std::function<void(const QByteArray &)> showBytes; // shows a capture of the history
+    };
+
+    CaptureWatch(Window window, QObject *parent);
 
     // The "Transakcje" window, once built: its controls set the repeat, its
     // list shows the history.
@@ -49,6 +63,9 @@ public:
     bool saveHistoryTo(const QString &folder);
     const HistorySaver &saver() const { return m_saver; }
 
+    // The capture shown came from a file or the history: a repeat ends.
+    void captureReplaced();
+
 Q_SIGNALS:
     // A capture met a stop condition; its number.
     void stoppedOnMatch(qint64 number);
@@ -65,8 +82,7 @@ private:
     int pauseMs() const;
     std::vector<CaptureCondition> conditions() const;
 
-    TForm1 &m_form;
-    CaptureMenu &m_menu;
+    Window m_main;
     TFormTransakcje *m_window = nullptr;
     HistoryModel m_model;
     FileNameDialog m_saveDialog;

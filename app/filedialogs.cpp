@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/filedialogs.h"
 
-#include "app/apptitle.h"
+#include "core/apptitle.h"
 
 #include <QCompleter>
 #include <QCoreApplication>

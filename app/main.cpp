@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "app/filename.h"
+#include "core/filename.h"
 #include "app/pngicon.h"
-#include "app/quitsignals.h"
+#include "core/quitsignals.h"
 #include "app/unit1.h"
 #include "app/windowtexts.h"
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "app/ioerror.h"
+#include "core/ioerror.h"
 
 #include <QString>
 
@@ -9,6 +9,22 @@ class QFont;
 class QWidget;
 
 namespace zel {
+
+// Where the helpers around the main window send what they report, so that
+// they need the window's boxes and title, not the window.
+class Reporter {
+public:
+    // note: what stands under the message (the file's name, what to do).
+    virtual void reportIoFailure(const IoError &error, const QString &note = QString()) = 0;
+    // A file the tool will not take, for a reason no I/O code names: the
+    // same box as an I/O failure, with text as its message.
+    virtual void reportFileProblem(const QString &text) = 0;
+    // The boxes' caption.
+    virtual QString reportTitle() const = 0;
+
+protected:
+    ~Reporter() = default;
+};
 
 // The I/O failure report: the message with a full stop, the application
 // title as caption, the stop icon and one "OK" button. Modal. A note (the

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "app/transactionswindow.h"
 
-#include "analysis/events.h"
-#include "analysis/transactions.h"
 #include "ui_transactionswindow.h"
 
 #include <QHeaderView>
@@ -157,9 +155,9 @@ TFormTransakcje::TFormTransakcje(QWidget *parent)
 
 TFormTransakcje::~TFormTransakcje() = default;
 
-void TFormTransakcje::showCapture(std::span<const uint8_t, zel::dump::Size> bytes, const zel::CaptureMeaning *meaning)
+void TFormTransakcje::showCapture(zel::Grouping grouping, const zel::CaptureMeaning *meaning)
 {
-    std::copy(bytes.begin(), bytes.end(), m_bytes.begin());
+    m_grouping = std::move(grouping);
     m_meaning = meaning;
     // A closed window is filled when it is shown again, not at every capture.
     m_stale = !isVisible();
@@ -214,8 +212,7 @@ void TFormTransakcje::fillAddresses(const std::vector<uint8_t> &seen)
 
 void TFormTransakcje::refill()
 {
-    const std::vector<zel::BusEvent> events = zel::decodeEvents(m_bytes);
-    const zel::Grouping g = zel::groupTransactions(events);
+    const zel::Grouping &g = m_grouping;
     const zel::CaptureSummary summary = zel::summarizeCapture(g, true, m_meaning);
     m_filling = true;
     fillAddresses(summary.addresses);

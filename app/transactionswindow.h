@@ -2,14 +2,12 @@
 #pragma once
 
 #include "analysis/devices.h"
-#include "analysis/dump.h"
 #include "analysis/filter.h"
+#include "analysis/transactions.h"
 
 #include <QWidget>
-#include <array>
 #include <cstdint>
 #include <memory>
-#include <span>
 #include <vector>
 
 class QAbstractItemModel;
@@ -27,9 +25,10 @@ public:
     explicit TFormTransakcje(QWidget *parent = nullptr);
     ~TFormTransakcje() override;
 
-    // Replaces the table with the transactions of a capture; meaning, when
-    // given, fills the "Opis" column on each transaction's first row.
-    void showCapture(std::span<const uint8_t, zel::dump::Size> bytes, const zel::CaptureMeaning *meaning = nullptr);
+    // Replaces the table with the transactions of a capture, as its owner
+    // grouped them; meaning, when given, fills the "Opis" column on each
+    // transaction's first row.
+    void showCapture(zel::Grouping grouping, const zel::CaptureMeaning *meaning = nullptr);
 
     // The filter the row above the table sets.
     zel::TransactionFilter filter() const;
@@ -75,9 +74,9 @@ private:
     void setColumnWidths();
 
     std::unique_ptr<Ui::TFormTransakcje> ui;
-    std::array<uint8_t, zel::dump::Size> m_bytes{};
-    // What the transactions of m_bytes meant to their devices, held by the
-    // device watch; it changes only together with m_bytes.
+    zel::Grouping m_grouping;
+    // What the transactions of m_grouping meant to their devices, held by
+    // the device watch; it changes only together with m_grouping.
     const zel::CaptureMeaning *m_meaning = nullptr;
     int m_shown = 0;
     std::vector<uint8_t> m_addressesSeen; // every address of the session, for "Zatrzymaj gdy"

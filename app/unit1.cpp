@@ -3,15 +3,15 @@
 
 #include "analysis/decoder.h"
 #include "analysis/listing.h"
-#include "app/apptitle.h"
-#include "app/capturemenu.h"
-#include "app/config.h"
+#include "core/apptitle.h"
+#include "app/showncapture.h"
+#include "core/config.h"
 #include "app/placement.h"
 #include "app/pngicon.h"
 #include "app/reports.h"
 #include "app/windowfont.h"
-#include "settings/conversationfile.h"
-#include "settings/unit2.h"
+#include "core/conversationfile.h"
+#include "app/unit2.h"
 #include "ui_unit1.h"
 
 #include <QCloseEvent>
@@ -100,7 +100,8 @@ TForm1::TForm1(const QString &executablePath, QWidget *parent)
     connect(&Acquisition, &zel::Acquisition::captureEnded, this, &TForm1::DecodeDump);
     // The capture shown stays; the message says why nothing new came.
     connect(&Acquisition, &zel::Acquisition::captureLost, this, [this] { zel::showPortLost(Link.PortName()); });
-    new zel::CaptureMenu(*this, ui->RichEdit1, [this] { DecodeDump(); });
+    new zel::ShownCapture({this, ui->RichEdit1, Acquisition, Link, *this, ConfigPath, [this] { DecodeDump(); },
+                           [this] { return ReopenIfGone(); }});
 
     FormCreate();
     FormUstaw = new TFormUstaw(this);

@@ -2,7 +2,8 @@
 #pragma once
 
 #include "app/filedialogs.h"
-#include "app/ioerror.h"
+#include "app/reports.h"
+#include "core/ioerror.h"
 #include "link/acquisition.h"
 #include "link/portlink.h"
 
@@ -16,7 +17,7 @@ namespace Ui { class TForm1; }
 
 // The main window: four buttons, the event list, the registers, the
 // checksum verdict and the firmware listing traced by the program counter.
-class TForm1 : public QWidget {
+class TForm1 : public QWidget, public zel::Reporter {
     Q_OBJECT
 public:
     // executablePath locates Config.ini and the ports folder beside it and
@@ -32,14 +33,12 @@ public:
     bool ReopenIfGone();
     // Reads Config.ini into PortNumber; a failure is reported and returned.
     bool LoadConfig();
-    // note: what stands under the message (the file's name, what to do).
-    void reportIoFailure(const zel::IoError &error, const QString &note = QString());
+    void reportIoFailure(const zel::IoError &error, const QString &note = QString()) override;
     // The note of a failure of Config.ini: its name, and for a missing file
     // where it is made.
     QString configNote(const zel::IoError &error) const;
-    // A file the tool will not take, for a reason no I/O code names: the
-    // same box as an I/O failure, with text as its message.
-    void reportFileProblem(const QString &text);
+    void reportFileProblem(const QString &text) override;
+    QString reportTitle() const override { return ApplicationTitle; }
 
     uint8_t PortNumber = 0;
     uint16_t DevicePC = 0;

@@ -8,7 +8,7 @@
 #include "analysis/devices.h"
 #include "analysis/dump.h"
 #include "median.h"
-#include "settings/mapfiles.h"
+#include "core/mapfiles.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

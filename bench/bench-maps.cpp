@@ -12,8 +12,8 @@
 #include "analysis/dump.h"
 #include "analysis/registermap.h"
 #include "median.h"
-#include "settings/devicewatch.h"
-#include "settings/mapfiles.h"
+#include "core/devicewatch.h"
+#include "core/mapfiles.h"
 
 #include <QCoreApplication>
 

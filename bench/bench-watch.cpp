@@ -10,14 +10,14 @@
 #include "analysis/capturehistory.h"
 #include "analysis/events.h"
 #include "analysis/filter.h"
-#include "app/capturemenu.h"
+#include "app/showncapture.h"
 #include "app/capturewatch.h"
 #include "app/deviceswindow.h"
-#include "app/historysave.h"
+#include "core/historysave.h"
 #include "app/transactionswindow.h"
 #include "app/unit1.h"
 #include "bench/median.h"
-#include "settings/devicewatch.h"
+#include "core/devicewatch.h"
 #include "toolrig.h"
 
 #include <QApplication>
@@ -207,7 +207,7 @@ int main(int argc, char *argv[])
     ToolRig rig;
     if (!rig.start())
         cannotRun("the tool did not come up against the simulated board");
-    auto *menu = rig.form->findChild<zel::CaptureMenu *>();
+    auto *menu = rig.form->findChild<zel::ShownCapture *>();
     menu->showTransactions();
     TFormTransakcje *window = menu->transactionsWindow();
     QApplication::processEvents();
@@ -243,7 +243,7 @@ int main(int argc, char *argv[])
         const auto d = fullCapture(uint8_t(k));
         QElapsedTimer t;
         t.start();
-        window->showCapture(d);
+        window->showCapture(zel::groupTransactions(zel::decodeEvents(d)));
         window->repaint();
         table.push_back(double(t.nsecsElapsed()) / 1e6);
     }

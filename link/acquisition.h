@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "analysis/dump.h"
 #include "link/portlink.h"
 
 #include <QObject>
 #include <QTimer>
 #include <array>
 #include <cstdint>
+#include <span>
 
 namespace zel {
 
@@ -41,6 +43,13 @@ public:
 
     std::array<uint8_t, CaptureSize> CaptureBuffer{};
     uint32_t CaptureCount = 0;
+    // The buffer as the decoder reads it, and the bytes the board sent.
+    std::span<const uint8_t, dump::Size> dump() const
+    {
+        static_assert(dump::Size <= CaptureSize);
+        return std::span<const uint8_t, dump::Size>(CaptureBuffer.data(), dump::Size);
+    }
+    std::span<const uint8_t> received() const { return {CaptureBuffer.data(), CaptureCount}; }
     QTimer Timer1;
     QTimer Timer2;
     int Tag = 0; // Timer2's phase counter

@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "link/portdiagnostics.h"
 
+#include "link/portmessages.h"
+
+#include <algorithm>
+
 namespace zel {
 
 QString portLabel(const QString &portName, const QString &device)
@@ -11,5 +15,59 @@ QString portLabel(const QString &portName, const QString &device)
         return device;
     return portName + QStringLiteral(" (") + device + QLatin1Char(')');
 }
+
+QString vanishedText(const QString &portName, const QString &device, int err)
+{
+    return portLabel(portName, device) + QStringLiteral(" went away during the capture (%1): the board or its adapter was unplugged or switched off.\n")
+                                             .arg(portmessage::systemText(err ? err : portmessage::lostDeviceError()))
+        + QStringLiteral("Connect it again, then run again.");
+}
+
+namespace portmessage {
+
+QString presentListText(const QStringList &devices, const QString &heading, const QString &none)
+{
+    if (devices.isEmpty())
+        return none;
+    return heading + QStringLiteral("\n  ") + devices.join(QStringLiteral("\n  "));
+}
+
+QString namesNoDeviceText(const QString &label)
+{
+    return label + QStringLiteral(" names no device.\n") + devicesPresentText()
+        + QStringLiteral("\nName a port from COM1 to COM32 or a device with --port.");
+}
+
+QString cannotOpenText(const QString &label, int err, const QString &thing)
+{
+    return label + QStringLiteral(": cannot open the port: %1.\n").arg(systemText(err))
+        + QStringLiteral("Check the %1 and its adapter, then run again.").arg(thing);
+}
+
+QString portRowsText(const QList<PortMapping> &ports, uint8_t configured,
+                     const std::function<QString(const PortMapping &)> &state)
+{
+    QStringList names;
+    qsizetype width = 0;
+    for (const PortMapping &m : ports) {
+        QString name = m.path;
+        if (!m.linkTarget.isEmpty())
+            name += QStringLiteral(" -> ") + m.linkTarget;
+        width = std::max(width, name.size());
+        names << name;
+    }
+    QString out;
+    for (qsizetype k = 0; k < ports.size(); ++k) {
+        const PortMapping &m = ports.at(k);
+        out += QStringLiteral("%1%2 %3  %4\n")
+                   .arg(QStringLiteral("COM%1").arg(m.number), -5)
+                   .arg(m.number == configured ? QLatin1Char('*') : QLatin1Char(' '))
+                   .arg(names.at(k), -int(width))
+                   .arg(state(m));
+    }
+    return out;
+}
+
+} // namespace portmessage
 
 } // namespace zel

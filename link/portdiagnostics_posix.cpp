@@ -2,6 +2,7 @@
 #include "link/portdiagnostics.h"
 
 #include "link/portlink.h"
+#include "link/portmessages.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,10 +27,6 @@ QByteArray encoded(const QString &path)
     return QFile::encodeName(path);
 }
 
-QString systemText(int err)
-{
-    return QString::fromLocal8Bit(std::strerror(err));
-}
 
 // The target a symbolic link holds, as written; empty for anything else.
 QString linkTarget(const QString &path)
@@ -158,13 +155,6 @@ QString holderText(const QList<PortHolder> &holders)
     return names.join(QStringLiteral(", "));
 }
 
-QString devicesPresentText()
-{
-    const QStringList devices = serialDevicesPresent();
-    if (devices.isEmpty())
-        return QStringLiteral("No serial device is present: connect the board's adapter.");
-    return QStringLiteral("Serial devices present:\n  ") + devices.join(QStringLiteral("\n  "));
-}
 
 // ports/COMn is where a simulated board publishes its pseudo-terminal, and
 // removes the link when it ends: a link there to a terminal that is gone,
@@ -196,6 +186,22 @@ QString simulatedBoardText(const QString &label, const QString &device, const QS
 }
 
 } // namespace
+
+QString portmessage::systemText(int err)
+{
+    return QString::fromLocal8Bit(std::strerror(err));
+}
+
+QString portmessage::devicesPresentText()
+{
+    return presentListText(serialDevicesPresent(), QStringLiteral("Serial devices present:"),
+                           QStringLiteral("No serial device is present: connect the board's adapter."));
+}
+
+int portmessage::lostDeviceError()
+{
+    return EIO;
+}
 
 QStringList serialDevicesPresent()
 {
@@ -232,8 +238,7 @@ QString openFailureText(const QString &portName, const QString &device, int err)
 {
     const QString label = portLabel(portName, device);
     if (device.isEmpty()) {
-        return label + QStringLiteral(" names no device.\n") + devicesPresentText()
-            + QStringLiteral("\nName a port from COM1 to COM32 or a device with --port.");
+        return portmessage::namesNoDeviceText(label);
     }
     switch (err) {
     case ENOENT:
@@ -248,15 +253,15 @@ QString openFailureText(const QString &portName, const QString &device, int err)
         if (!target.isEmpty())
             why += QStringLiteral(" (the link points to %1, which is not there)").arg(target);
         else if (err != ENOENT)
-            why += QStringLiteral(" (%1)").arg(systemText(err));
-        return why + QStringLiteral(".\n") + devicesPresentText()
+            why += QStringLiteral(" (%1)").arg(portmessage::systemText(err));
+        return why + QStringLiteral(".\n") + portmessage::devicesPresentText()
             + QStringLiteral("\nName one with --port DEVICE; zelvanor-capture --list-ports shows how COM1 to COM32 are mapped.");
     }
     case EACCES:
     case EPERM: {
         struct stat st{};
         if (::stat(encoded(device).constData(), &st) != 0) {
-            return label + QStringLiteral(": permission denied on the way to the device (%1).\n").arg(systemText(errno))
+            return label + QStringLiteral(": permission denied on the way to the device (%1).\n").arg(portmessage::systemText(errno))
                 + QStringLiteral("Check that you may enter every folder of the path.");
         }
         const QString group = groupName(st.st_gid);
@@ -281,19 +286,11 @@ QString openFailureText(const QString &portName, const QString &device, int err)
     }
     case ENOTTY:
     case EISDIR:
-        return label + QStringLiteral(": not a serial device (%1).\n").arg(systemText(err))
+        return label + QStringLiteral(": not a serial device (%1).\n").arg(portmessage::systemText(err))
             + QStringLiteral("Name a serial device with --port; zelvanor-capture --list-ports shows those present.");
     default:
-        return label + QStringLiteral(": cannot open the port: %1.\n").arg(systemText(err))
-            + QStringLiteral("Check the device and its adapter, then run again.");
+        return portmessage::cannotOpenText(label, err, QStringLiteral("device"));
     }
-}
-
-QString vanishedText(const QString &portName, const QString &device, int err)
-{
-    return portLabel(portName, device) + QStringLiteral(" went away during the capture (%1): the board or its adapter was unplugged or switched off.\n")
-                                             .arg(systemText(err ? err : EIO))
-        + QStringLiteral("Connect it again, then run again.");
 }
 
 PortMapping describeMapping(const PortLink &link, uint8_t number)
@@ -316,33 +313,19 @@ PortMapping describeMapping(const PortLink &link, uint8_t number)
 QString portListText(const PortLink &link, uint8_t configured)
 {
     QList<PortMapping> ports;
-    QStringList names;
-    qsizetype width = 0;
-    for (uint8_t n = 1; n <= 32; ++n) {
-        const PortMapping m = describeMapping(link, n);
-        QString name = m.path;
-        if (!m.linkTarget.isEmpty())
-            name += QStringLiteral(" -> ") + m.linkTarget;
-        width = std::max(width, name.size());
-        ports << m;
-        names << name;
-    }
-    QString out = QStringLiteral("COM1 to COM32 as this program maps them (* the port in Config.ini):\n");
-    for (qsizetype k = 0; k < ports.size(); ++k) {
-        const PortMapping &m = ports.at(k);
-        QString state;
-        if (!m.exists)
-            state = m.linkTarget.isEmpty() ? QStringLiteral("absent") : QStringLiteral("absent (the link points nowhere)");
-        else
-            state = (m.accessible ? QStringLiteral("present, read/write, ") : QStringLiteral("present, no access, ")) + m.owner;
-        out += QStringLiteral("%1%2 %3  %4\n")
-                   .arg(QStringLiteral("COM%1").arg(m.number), -5)
-                   .arg(m.number == configured ? QLatin1Char('*') : QLatin1Char(' '))
-                   .arg(names.at(k), -int(width))
-                   .arg(state);
-    }
-    out += QLatin1Char('\n') + devicesPresentText() + QLatin1Char('\n');
-    return out;
+    for (uint8_t n = 1; n <= 32; ++n)
+        ports << describeMapping(link, n);
+    return QStringLiteral("COM1 to COM32 as this program maps them (* the port in Config.ini):\n")
+        + portmessage::portRowsText(ports, configured,
+                                    [](const PortMapping &m) {
+                                        if (!m.exists)
+                                            return m.linkTarget.isEmpty() ? QStringLiteral("absent")
+                                                                          : QStringLiteral("absent (the link points nowhere)");
+                                        return (m.accessible ? QStringLiteral("present, read/write, ")
+                                                             : QStringLiteral("present, no access, "))
+                                            + m.owner;
+                                    })
+        + QLatin1Char('\n') + portmessage::devicesPresentText() + QLatin1Char('\n');
 }
 
 } // namespace zel

@@ -2,6 +2,7 @@
 #include "link/portdiagnostics.h"
 
 #include "link/portlink.h"
+#include "link/portmessages.h"
 
 #include <windows.h>
 
@@ -11,20 +12,6 @@
 namespace zel {
 
 namespace {
-
-// The system's own words for err, without the line end it ends with.
-QString systemText(int err)
-{
-    wchar_t *text = nullptr;
-    const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                   nullptr, DWORD(err), 0, reinterpret_cast<wchar_t *>(&text), 0, nullptr);
-    QString s = n > 0 ? QString::fromWCharArray(text, int(n)).trimmed() : QStringLiteral("error %1").arg(err);
-    if (text)
-        LocalFree(text);
-    while (s.endsWith(QLatin1Char('.')))
-        s.chop(1);
-    return s;
-}
 
 // The ports Windows knows: HARDWARE\DEVICEMAP\SERIALCOMM holds one value a
 // port, named after the driver's device, with the port's name as data.
@@ -57,15 +44,32 @@ std::map<uint, std::pair<QString, QString>> knownPorts()
     return ports;
 }
 
-QString devicesPresentText()
+} // namespace
+
+// The system's own words for err, without the line end it ends with.
+QString portmessage::systemText(int err)
 {
-    const QStringList devices = serialDevicesPresent();
-    if (devices.isEmpty())
-        return QStringLiteral("Windows knows no serial port: connect the board's adapter (and install its driver).");
-    return QStringLiteral("Serial ports Windows knows:\n  ") + devices.join(QStringLiteral("\n  "));
+    wchar_t *text = nullptr;
+    const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                   nullptr, DWORD(err), 0, reinterpret_cast<wchar_t *>(&text), 0, nullptr);
+    QString s = n > 0 ? QString::fromWCharArray(text, int(n)).trimmed() : QStringLiteral("error %1").arg(err);
+    if (text)
+        LocalFree(text);
+    while (s.endsWith(QLatin1Char('.')))
+        s.chop(1);
+    return s;
 }
 
-} // namespace
+QString portmessage::devicesPresentText()
+{
+    return presentListText(serialDevicesPresent(), QStringLiteral("Serial ports Windows knows:"),
+                           QStringLiteral("Windows knows no serial port: connect the board's adapter (and install its driver)."));
+}
+
+int portmessage::lostDeviceError()
+{
+    return ERROR_DEVICE_REMOVED;
+}
 
 QStringList serialDevicesPresent()
 {
@@ -86,8 +90,7 @@ QString openFailureText(const QString &portName, const QString &device, int err)
 {
     const QString label = portLabel(portName, device);
     if (device.isEmpty()) {
-        return label + QStringLiteral(" names no device.\n") + devicesPresentText()
-            + QStringLiteral("\nName a port from COM1 to COM32 or a device with --port.");
+        return portmessage::namesNoDeviceText(label);
     }
     switch (DWORD(err)) {
     case ERROR_FILE_NOT_FOUND:
@@ -98,7 +101,7 @@ QString openFailureText(const QString &portName, const QString &device, int err)
     case ERROR_DEVICE_REMOVED:
     case ERROR_DEVICE_NOT_CONNECTED:
     case ERROR_NOT_READY:
-        return label + QStringLiteral(": no such port (%1).\n").arg(systemText(err)) + devicesPresentText()
+        return label + QStringLiteral(": no such port (%1).\n").arg(portmessage::systemText(err)) + portmessage::devicesPresentText()
             + QStringLiteral("\nName one with --port COMn; zelvanor-capture --list-ports shows the ports Windows knows.");
     // A port opened without sharing refuses every other opener so.
     case ERROR_ACCESS_DENIED:
@@ -110,19 +113,11 @@ QString openFailureText(const QString &portName, const QString &device, int err)
     case ERROR_INVALID_FUNCTION:
     case ERROR_NOT_SUPPORTED:
     case ERROR_INVALID_PARAMETER:
-        return label + QStringLiteral(": not a serial port (%1).\n").arg(systemText(err))
+        return label + QStringLiteral(": not a serial port (%1).\n").arg(portmessage::systemText(err))
             + QStringLiteral("Name a serial port with --port; zelvanor-capture --list-ports shows those Windows knows.");
     default:
-        return label + QStringLiteral(": cannot open the port: %1.\n").arg(systemText(err))
-            + QStringLiteral("Check the port and its adapter, then run again.");
+        return portmessage::cannotOpenText(label, err, QStringLiteral("port"));
     }
-}
-
-QString vanishedText(const QString &portName, const QString &device, int err)
-{
-    return portLabel(portName, device) + QStringLiteral(" went away during the capture (%1): the board or its adapter was unplugged or switched off.\n")
-                                             .arg(systemText(err ? err : ERROR_DEVICE_REMOVED))
-        + QStringLiteral("Connect it again, then run again.");
 }
 
 // Whether a port is free shows only by opening it, which raises DTR and may
@@ -155,27 +150,12 @@ QString portListText(const PortLink &link, uint8_t configured)
         ports << describeMapping(link, configured);
     std::sort(ports.begin(), ports.end(), [](const PortMapping &a, const PortMapping &b) { return a.number < b.number; });
 
-    QStringList names;
-    qsizetype width = 0;
-    for (const PortMapping &m : ports) {
-        QString name = m.path;
-        if (!m.linkTarget.isEmpty())
-            name += QStringLiteral(" -> ") + m.linkTarget;
-        width = std::max(width, name.size());
-        names << name;
-    }
     QString out = QStringLiteral("The serial ports Windows knows (* the port in Config.ini):\n");
     if (ports.isEmpty())
         out += QStringLiteral("(none: connect the board's adapter, and install its driver)\n");
-    for (qsizetype k = 0; k < ports.size(); ++k) {
-        const PortMapping &m = ports.at(k);
-        out += QStringLiteral("%1%2 %3  %4\n")
-                   .arg(QStringLiteral("COM%1").arg(m.number), -5)
-                   .arg(m.number == configured ? QLatin1Char('*') : QLatin1Char(' '))
-                   .arg(names.at(k), -int(width))
-                   .arg(m.exists ? QStringLiteral("present") : QStringLiteral("absent"));
-    }
-    return out;
+    return out + portmessage::portRowsText(ports, configured, [](const PortMapping &m) {
+               return m.exists ? QStringLiteral("present") : QStringLiteral("absent");
+           });
 }
 
 } // namespace zel

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "link/portlink.h"
 
-#include "app/filename.h"
+#include "core/filename.h"
 
 
 #include <sys/stat.h>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "link/serialport.h"
 
-#include "app/filename.h"
+#include "core/filename.h"
 
 
 #include <algorithm>
@@ -160,13 +160,6 @@ void SerialPort::checkHangUp()
     pollfd p{int(m_handle), POLLIN, 0};
     if (poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)))
         lost(EIO);
-}
-
-bool SerialPort::wentAway()
-{
-    if (m_handle != NoHandle)
-        checkHangUp();
-    return m_gone;
 }
 
 size_t SerialPort::waiting()

@@ -207,13 +207,6 @@ void SerialPort::checkHangUp()
     }
 }
 
-bool SerialPort::wentAway()
-{
-    if (m_handle != NoHandle)
-        checkHangUp();
-    return m_gone;
-}
-
 size_t SerialPort::waiting()
 {
     if (m_handle == NoHandle)

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "line.h"
 
-#include "app/clitext.h"
+#include "core/clitext.h"
 
 #include <QCoreApplication>
 #include <QDir>

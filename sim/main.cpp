@@ -7,13 +7,12 @@
 
 #include "board.h"
 #include "line.h"
-#include "scenario.h"
+#include "sim/scenario.h"
 
-#include "app/clitext.h"
-#include "app/filewrite.h"
-#include "app/stdstreams.h"
-#include "settings/conversationread.h"
-#include "tools/toolio.h"
+#include "core/clitext.h"
+#include "core/filewrite.h"
+#include "core/stdstreams.h"
+#include "core/conversationread.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -6,7 +6,7 @@ cmake_minimum_required(VERSION 3.25)
 set(copy "${WORK_DIR}/zelvanor_pl.ts")
 file(MAKE_DIRECTORY "${WORK_DIR}")
 configure_file("${TS}" "${copy}" COPYONLY)
-execute_process(COMMAND "${LUPDATE}" -silent -locations none "${SOURCE_DIR}/analysis" "${SOURCE_DIR}/settings/devicebook.cpp" "${SOURCE_DIR}/settings/mapfiles.cpp" -ts "${copy}"
+execute_process(COMMAND "${LUPDATE}" -silent -locations none "${SOURCE_DIR}/analysis" "${SOURCE_DIR}/core/devicebook.cpp" "${SOURCE_DIR}/core/mapfiles.cpp" -ts "${copy}"
                 RESULT_VARIABLE rc ERROR_VARIABLE err)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "lupdate failed (${rc}): ${err}")

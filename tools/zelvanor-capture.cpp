@@ -11,19 +11,18 @@
 #include "analysis/filter.h"
 #include "analysis/formats.h"
 #include "analysis/transactions.h"
-#include "app/clitext.h"
-#include "app/config.h"
-#include "app/filename.h"
-#include "app/filewrite.h"
-#include "app/quitsignals.h"
-#include "app/stdstreams.h"
+#include "core/clitext.h"
+#include "core/config.h"
+#include "core/filename.h"
+#include "core/filewrite.h"
+#include "core/quitsignals.h"
+#include "core/stdstreams.h"
 #include "link/acquisition.h"
 #include "link/portdiagnostics.h"
 #include "link/portlink.h"
-#include "settings/conversationfile.h"
-#include "settings/devicebook.h"
-#include "settings/mapfiles.h"
-#include "tools/toolio.h"
+#include "core/conversationfile.h"
+#include "core/devicebook.h"
+#include "core/mapfiles.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -630,13 +629,6 @@ QString earlierRunText(const Settings &settings)
 }
 
 struct WatchOptions {
-    QCommandLineOption address{QStringLiteral("address"),
-        QStringLiteral("transactions, csv, json: only transactions with one of these 7-bit addresses (0x50,0x68)."),
-        QStringLiteral("list")};
-    QCommandLineOption direction{QStringLiteral("direction"),
-        QStringLiteral("transactions, csv, json: only transactions that read, or write."), QStringLiteral("read|write")};
-    QCommandLineOption problems{QStringLiteral("problems"),
-        QStringLiteral("transactions, csv, json: only transactions with a problem (no Start, no Stop, no device, a Nack, Buffer Full).")};
     QCommandLineOption until{QStringLiteral("until"),
         QStringLiteral("Capture until a capture matches <condition> (repeatable, any one stops): nack, no-device, busy, no-stop, buffer-full, crc-error, address=0xNN."),
         QStringLiteral("condition")};
@@ -646,20 +638,12 @@ struct WatchOptions {
 
 // The filter, the stop conditions and --keep into settings; an error text
 // for the user, or nothing.
-QString takeWatchOptions(const QCommandLineParser &parser, const WatchOptions &o, Settings &settings)
+QString takeWatchOptions(const QCommandLineParser &parser, const SharedToolOptions &shared, const WatchOptions &o,
+                         Settings &settings)
 {
-    const bool filtering = parser.isSet(o.address) || parser.isSet(o.direction) || parser.isSet(o.problems);
-    if (filtering && !formatFilters(settings.format))
-        return QStringLiteral("--address, --direction and --problems go with --format transactions, csv or json only.");
-    const QString addresses = parser.value(o.address), direction = parser.value(o.direction);
-    if (const QString note = decimalAddressNote(addresses); parser.isSet(o.address) && !note.isEmpty())
-        complain(QStringLiteral("--address %1: %2.").arg(addresses, note));
-    QString error;
-    const auto filter = filterFromArguments(parser.isSet(o.address) ? &addresses : nullptr,
-                                            parser.isSet(o.direction) ? &direction : nullptr, parser.isSet(o.problems), &error);
-    if (!filter)
+    QString error = takeFilterOptions(parser, shared, settings.format, settings.render.filter, complain);
+    if (!error.isEmpty())
         return error;
-    settings.render.filter = *filter;
     for (const QString &text : parser.values(o.until)) {
         const auto condition = conditionFromText(text, &error);
         if (!condition)
@@ -687,6 +671,178 @@ int usageError(const QString &text)
     return 2;
 }
 
+// The tool's options, in the order --help lists them.
+struct CaptureOptions {
+    const QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this text.")};
+    const QCommandLineOption version{QStringLiteral("version"), QStringLiteral("Show the version.")};
+    const QCommandLineOption port{QStringLiteral("port"),
+        QStringLiteral("The port: N or COMn (mapped as the window maps COMn), or a device path. Default: the port in Config.ini."),
+        QStringLiteral("N|COMn|DEVICE")};
+    const QCommandLineOption start{QStringLiteral("start"), QStringLiteral("Send \"Start\" before the first \"Get I2C\".")};
+    const QCommandLineOption startEach{QStringLiteral("start-each"),
+        QStringLiteral("Send \"Start\" before every \"Get I2C\" of the run, as a board that captures from one \"Start\" to the next \"Get I2C\" (the open board) needs for --repeat.")};
+    const QCommandLineOption output{QStringLiteral("output"),
+        QStringLiteral("Save each capture's raw bytes to <file> (numbered when --repeat is not 1)."), QStringLiteral("file")};
+    const QCommandLineOption format{QStringLiteral("format"),
+        QStringLiteral("Decode as text (the window's lines, the default), transactions, csv, json or vcd."),
+        QStringLiteral("format"), QStringLiteral("text")};
+    // What zelvanor-decode takes as well, in its words.
+    SharedToolOptions shared;
+    const QCommandLineOption repeat{QStringLiteral("repeat"),
+        QStringLiteral("Take <n> captures (default 1); 0 repeats until Ctrl+C."), QStringLiteral("n"), QStringLiteral("1")};
+    const QCommandLineOption interval{QStringLiteral("interval"),
+        QStringLiteral("Pause between the end of one capture and the next \"Get I2C\" (default 0)."),
+        QStringLiteral("seconds"), QStringLiteral("0")};
+    const QCommandLineOption settle{QStringLiteral("settle"),
+        QStringLiteral("Wait <ms> after opening the port before the first command (default 0); 2000 for an Uno or Nano, which resets when its port opens (3000 for a Nano with the old bootloader)."),
+        QStringLiteral("ms"), QStringLiteral("0")};
+    const QCommandLineOption list{QStringLiteral("list-ports"),
+        QStringLiteral("Show how COM1 to COM32 are mapped and which serial devices exist (on Windows: the ports Windows knows), then end.")};
+    const WatchOptions watch;
+
+    CaptureOptions() { shared.busRate.setDefaultValue(QStringLiteral("100000")); }
+
+    QList<QCommandLineOption> all() const
+    {
+        return {help, version, port, start, startEach, output, format, shared.busRate, repeat, interval, settle, list,
+                shared.devices, shared.maps, shared.address, shared.direction, shared.problems, watch.until, watch.keep};
+    }
+};
+
+// The options of one run into settings; the usage error, or nothing.
+QString takeSettings(const QCommandLineParser &parser, const CaptureOptions &o, Settings &settings)
+{
+    const auto format = outputFormatFromName(parser.value(o.format));
+    if (!format)
+        return QStringLiteral("no format '%1': choose text, transactions, csv, json or vcd.").arg(parser.value(o.format));
+    settings.format = *format;
+    bool ok = false;
+    const std::optional<uint32_t> busRate = busRateFromText(parser.value(o.shared.busRate));
+    if (!busRate) {
+        return QStringLiteral("--bus-rate '%1' is not a bus rate: give %2.")
+            .arg(parser.value(o.shared.busRate), QLatin1String(BusRateRule));
+    }
+    settings.render.busRate = *busRate;
+    settings.repeat = parser.value(o.repeat).toLongLong(&ok);
+    if (!ok || settings.repeat < 0)
+        return QStringLiteral("--repeat wants a number of captures (0 for no end), not '%1'.").arg(parser.value(o.repeat));
+    const double interval = parser.value(o.interval).toDouble(&ok);
+    if (!ok || !std::isfinite(interval) || interval < 0 || interval * 1000 > INT_MAX)
+        return QStringLiteral("--interval wants seconds from 0 to %1, not '%2'.").arg(INT_MAX / 1000).arg(parser.value(o.interval));
+    settings.intervalMs = int(std::lround(interval * 1000));
+    constexpr int MaxSettleMs = 60000;
+    const QString settle = parser.value(o.settle);
+    settings.settleMs = settle.toInt(&ok);
+    if (!ok || settings.settleMs < 0 || settings.settleMs > MaxSettleMs)
+        return QStringLiteral("--settle wants milliseconds from 0 to %1, not '%2'.").arg(MaxSettleMs).arg(settle);
+    if (settings.format == OutputFormat::Vcd && settings.repeat != 1)
+        return QStringLiteral("a VCD holds one capture: use --repeat with another format, or save the captures with --output and convert each one.");
+    settings.start = parser.isSet(o.start) || parser.isSet(o.startEach);
+    settings.startEach = parser.isSet(o.startEach);
+    settings.output = parser.value(o.output);
+    if (parser.isSet(o.output) && settings.output.isEmpty())
+        return QStringLiteral("--output wants a file name.");
+    if (const QString error = takeWatchOptions(parser, o.shared, o.watch, settings); !error.isEmpty())
+        return error;
+    // A run that waits for a condition goes on until it comes, unless told
+    // how many captures to try.
+    if (!settings.until.empty() && !parser.isSet(o.repeat))
+        settings.repeat = 0;
+    if (settings.format == OutputFormat::Vcd && settings.repeat != 1)
+        return QStringLiteral("a VCD holds one capture: use --until with another format, or save the captures with --output and convert each one.");
+    return QString();
+}
+
+// The register maps and the address book, their warnings on standard
+// error; the usage error, or nothing.
+QString takeDevices(const QCommandLineParser &parser, const CaptureOptions &o, Settings &settings)
+{
+    if (parser.isSet(o.shared.devices)) {
+        if (const QString problem = unreadableFileText(parser.value(o.shared.devices)); !problem.isEmpty()) {
+            return QStringLiteral("cannot read the address book %1: %2. Give a readable file with --devices.")
+                .arg(parser.value(o.shared.devices), problem);
+        }
+    }
+    {
+        LoadedMaps maps = loadRegisterMaps(
+            defaultMapFolders(executablePath(), parser.isSet(o.shared.devices) ? parser.value(o.shared.devices) : QString()),
+            parser.values(o.shared.maps));
+        for (const QString &warning : maps.warnings)
+            complain(warning);
+        if (!maps.error.isEmpty())
+            return maps.error;
+        settings.maps = std::move(maps.maps);
+    }
+    {
+        LoadedBook loaded = loadAddressBook(parser.value(o.shared.devices), parser.isSet(o.shared.devices),
+                                            devicesPathFor(executablePath()), &settings.maps);
+        for (const QString &warning : loaded.warnings)
+            complain(warning);
+        if (!loaded.error.isEmpty())
+            return loaded.error;
+        settings.devices = std::move(loaded.book);
+    }
+    return QString();
+}
+
+// Whether the first file of --output may be written, before anything goes
+// to the board; a note on files an earlier run left there.
+bool outputWritable(const Settings &settings)
+{
+    if (settings.output.isEmpty())
+        return true;
+    {
+        const QString first = settings.repeat == 1
+            ? settings.output
+            : numberedName(settings.output, 1, std::max(3, int(QString::number(settings.repeat).size())));
+        if (const QString problem = outputProblem(first); !problem.isEmpty()) {
+            complain(problem + QStringLiteral("\nNothing was sent to the board."));
+            return false;
+        }
+        if (settings.repeat != 1) {
+            if (const QString note = earlierRunText(settings); !note.isEmpty())
+                complain(note);
+        }
+    }
+    return true;
+}
+
+// Where the port is: by number (from --port or Config.ini) or a device path.
+struct PortChoice {
+    uint8_t number = 0;
+    QString device;
+    bool byNumber = true;
+};
+
+// The port to open; the exit status when there is none to open.
+std::optional<int> choosePort(const QCommandLineParser &parser, const CaptureOptions &o, const QString &configPath,
+                              PortChoice &choice)
+{
+    bool ok = false;
+    // As named, or from Config.ini as the window reads it.
+    if (parser.isSet(o.port)) {
+        const QString portValue = parser.value(o.port);
+        static const QRegularExpression numbered(QStringLiteral("^(?:COM)?([0-9]+)$"), QRegularExpression::CaseInsensitiveOption);
+        if (portValue.isEmpty())
+            return usageError(QStringLiteral("--port wants N, COMn or a device path."));
+        if (const QRegularExpressionMatch m = numbered.match(portValue); m.hasMatch()) {
+            const uint n = m.captured(1).toUInt(&ok);
+            if (!ok || n > 255)
+                return usageError(QStringLiteral("no port %1: the number is 1 to 255 (COM1 to COM32 in the window).").arg(portValue));
+            choice.number = uint8_t(n);
+        } else {
+            choice.byNumber = false;
+            choice.device = portValue;
+        }
+    } else if (const IoError e = readConfigFile(configPath, choice.number)) {
+        complain(QStringLiteral("cannot read the port from %1: %2.\nName the port with --port, or write the file: printf '1\\r\\n' > %1")
+                     .arg(configPath, fileProblemText(configPath, e)));
+        return 2;
+    }
+
+    return std::nullopt;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -701,59 +857,17 @@ int main(int argc, char *argv[])
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QString::fromUtf8(Description));
-    // The same two as zelvanor-decode's, without Qt's --help-all.
-    const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this text."));
-    const QCommandLineOption versionOption(QStringLiteral("version"), QStringLiteral("Show the version."));
-    parser.addOptions({helpOption, versionOption});
-    const QCommandLineOption portOption(QStringLiteral("port"),
-        QStringLiteral("The port: N or COMn (mapped as the window maps COMn), or a device path. Default: the port in Config.ini."),
-        QStringLiteral("N|COMn|DEVICE"));
-    const QCommandLineOption startOption(QStringLiteral("start"), QStringLiteral("Send \"Start\" before the first \"Get I2C\"."));
-    const QCommandLineOption startEachOption(QStringLiteral("start-each"),
-        QStringLiteral("Send \"Start\" before every \"Get I2C\" of the run, as a board that captures from one \"Start\" to the next \"Get I2C\" (the open board) needs for --repeat."));
-    const QCommandLineOption outputOption(QStringLiteral("output"),
-        QStringLiteral("Save each capture's raw bytes to <file> (numbered when --repeat is not 1)."), QStringLiteral("file"));
-    const QCommandLineOption formatOption(QStringLiteral("format"),
-        QStringLiteral("Decode as text (the window's lines, the default), transactions, csv, json or vcd."),
-        QStringLiteral("format"), QStringLiteral("text"));
-    const QCommandLineOption busRateOption(QStringLiteral("bus-rate"),
-        QStringLiteral("Nominal SCL frequency of the vcd waveform, %1 (default 100000).").arg(QLatin1String(BusRateRule)),
-        QStringLiteral("hz"),
-        QStringLiteral("100000"));
-    const QCommandLineOption repeatOption(QStringLiteral("repeat"),
-        QStringLiteral("Take <n> captures (default 1); 0 repeats until Ctrl+C."), QStringLiteral("n"), QStringLiteral("1"));
-    const QCommandLineOption intervalOption(QStringLiteral("interval"),
-        QStringLiteral("Pause between the end of one capture and the next \"Get I2C\" (default 0)."),
-        QStringLiteral("seconds"), QStringLiteral("0"));
-    const QCommandLineOption settleOption(QStringLiteral("settle"),
-        QStringLiteral("Wait <ms> after opening the port before the first command (default 0); 2000 for an Uno or Nano, which resets when its port opens (3000 for a Nano with the old bootloader)."),
-        QStringLiteral("ms"), QStringLiteral("0"));
-    const QCommandLineOption listOption(QStringLiteral("list-ports"),
-        QStringLiteral("Show how COM1 to COM32 are mapped and which serial devices exist (on Windows: the ports Windows knows), then end."));
-    const QCommandLineOption devicesOption(QStringLiteral("devices"),
-        QStringLiteral("The address book: which device is at which address (default: Devices.ini beside this program, if present)."),
-        QStringLiteral("file"));
-    const QCommandLineOption mapsOption(QStringLiteral("maps"),
-        QStringLiteral("A folder of register maps (*.map) and command maps (*.cmd) to read as well; may be given more than once."),
-        QStringLiteral("dir"));
-    parser.addOptions({portOption, startOption, startEachOption, outputOption, formatOption, busRateOption, repeatOption,
-                       intervalOption, settleOption, listOption, devicesOption, mapsOption});
-    const WatchOptions watchOptions;
-    parser.addOptions({watchOptions.address, watchOptions.direction, watchOptions.problems, watchOptions.until,
-                       watchOptions.keep});
+    // The same two as zelvanor-decode's first, without Qt's --help-all.
+    const CaptureOptions options;
+    parser.addOptions(options.all());
 
     if (!parser.parse(zel::tool::commandLineArguments(argc, argv))) {
         const QStringList unknown = parser.unknownOptionNames();
-        if (!unknown.isEmpty()) {
-            return usageError(unknownOptionText(unknown.first(),
-                                                {helpOption, versionOption, portOption, startOption, startEachOption, outputOption,
-                                                 formatOption, busRateOption, repeatOption, intervalOption, settleOption, listOption,
-                                                 devicesOption, mapsOption, watchOptions.address, watchOptions.direction,
-                                                 watchOptions.problems, watchOptions.until, watchOptions.keep}));
-        }
+        if (!unknown.isEmpty())
+            return usageError(unknownOptionText(unknown.first(), options.all()));
         return usageError(parser.errorText());
     }
-    if (parser.isSet(helpOption)) {
+    if (parser.isSet(options.help)) {
         // The usage line names the tool, not the path it was started by, and
         // the exit status closes the text, as zelvanor-decode's does.
         QString text = parser.helpText();
@@ -764,7 +878,7 @@ int main(int argc, char *argv[])
         }
         return 0;
     }
-    if (parser.isSet(versionOption))
+    if (parser.isSet(options.version))
         return writeOut(QByteArrayLiteral("zelvanor-capture " ZELVANOR_VERSION "\n")) == 0 ? 0 : 2;
     if (!parser.positionalArguments().isEmpty())
         return usageError(QStringLiteral("unexpected argument '%1'.").arg(parser.positionalArguments().constFirst()));
@@ -773,7 +887,7 @@ int main(int argc, char *argv[])
     const QString configPath = configPathFor(executablePath());
     PortLink link(directory);
 
-    if (parser.isSet(listOption)) {
+    if (parser.isSet(options.list)) {
         uint8_t configured = 0; // stays 0, marking no port, when Config.ini cannot be read
         readConfigFile(configPath, configured);
         if (const int err = writeOut(portListText(link, configured).toUtf8())) {
@@ -784,107 +898,19 @@ int main(int argc, char *argv[])
     }
 
     Settings settings;
-    const auto format = outputFormatFromName(parser.value(formatOption));
-    if (!format)
-        return usageError(QStringLiteral("no format '%1': choose text, transactions, csv, json or vcd.").arg(parser.value(formatOption)));
-    settings.format = *format;
-    bool ok = false;
-    const std::optional<uint32_t> busRate = busRateFromText(parser.value(busRateOption));
-    if (!busRate) {
-        return usageError(QStringLiteral("--bus-rate '%1' is not a bus rate: give %2.")
-                              .arg(parser.value(busRateOption), QLatin1String(BusRateRule)));
-    }
-    settings.render.busRate = *busRate;
-    settings.repeat = parser.value(repeatOption).toLongLong(&ok);
-    if (!ok || settings.repeat < 0)
-        return usageError(QStringLiteral("--repeat wants a number of captures (0 for no end), not '%1'.").arg(parser.value(repeatOption)));
-    const double interval = parser.value(intervalOption).toDouble(&ok);
-    if (!ok || !std::isfinite(interval) || interval < 0 || interval * 1000 > INT_MAX)
-        return usageError(QStringLiteral("--interval wants seconds from 0 to %1, not '%2'.").arg(INT_MAX / 1000).arg(parser.value(intervalOption)));
-    settings.intervalMs = int(std::lround(interval * 1000));
-    constexpr int MaxSettleMs = 60000;
-    const QString settle = parser.value(settleOption);
-    settings.settleMs = settle.toInt(&ok);
-    if (!ok || settings.settleMs < 0 || settings.settleMs > MaxSettleMs)
-        return usageError(QStringLiteral("--settle wants milliseconds from 0 to %1, not '%2'.").arg(MaxSettleMs).arg(settle));
-    if (settings.format == OutputFormat::Vcd && settings.repeat != 1)
-        return usageError(QStringLiteral("a VCD holds one capture: use --repeat with another format, or save the captures with --output and convert each one."));
-    settings.start = parser.isSet(startOption) || parser.isSet(startEachOption);
-    settings.startEach = parser.isSet(startEachOption);
-    settings.output = parser.value(outputOption);
-    if (parser.isSet(outputOption) && settings.output.isEmpty())
-        return usageError(QStringLiteral("--output wants a file name."));
-    if (const QString error = takeWatchOptions(parser, watchOptions, settings); !error.isEmpty())
+    if (const QString error = takeSettings(parser, options, settings); !error.isEmpty())
         return usageError(error);
-    // A run that waits for a condition goes on until it comes, unless told
-    // how many captures to try.
-    if (!settings.until.empty() && !parser.isSet(repeatOption))
-        settings.repeat = 0;
-    if (settings.format == OutputFormat::Vcd && settings.repeat != 1)
-        return usageError(QStringLiteral("a VCD holds one capture: use --until with another format, or save the captures with --output and convert each one."));
-    if (parser.isSet(devicesOption)) {
-        if (const QString problem = unreadableFileText(parser.value(devicesOption)); !problem.isEmpty()) {
-            return usageError(QStringLiteral("cannot read the address book %1: %2. Give a readable file with --devices.")
-                                  .arg(parser.value(devicesOption), problem));
-        }
-    }
-    {
-        LoadedMaps maps = loadRegisterMaps(defaultMapFolders(executablePath(),
-                                                             parser.isSet(devicesOption) ? parser.value(devicesOption) : QString()),
-                                           parser.values(mapsOption));
-        for (const QString &warning : maps.warnings)
-            complain(warning);
-        if (!maps.error.isEmpty())
-            return usageError(maps.error);
-        settings.maps = std::move(maps.maps);
-    }
-    {
-        LoadedBook loaded = loadAddressBook(parser.value(devicesOption), parser.isSet(devicesOption),
-                                            devicesPathFor(executablePath()), &settings.maps);
-        for (const QString &warning : loaded.warnings)
-            complain(warning);
-        if (!loaded.error.isEmpty())
-            return usageError(loaded.error);
-        settings.devices = std::move(loaded.book);
-    }
-
-    if (!settings.output.isEmpty()) {
-        const QString first = settings.repeat == 1
-            ? settings.output
-            : numberedName(settings.output, 1, std::max(3, int(QString::number(settings.repeat).size())));
-        if (const QString problem = outputProblem(first); !problem.isEmpty()) {
-            complain(problem + QStringLiteral("\nNothing was sent to the board."));
-            return 2;
-        }
-        if (settings.repeat != 1) {
-            if (const QString note = earlierRunText(settings); !note.isEmpty())
-                complain(note);
-        }
-    }
-
-    // The port: as named, or from Config.ini as the window reads it.
-    uint8_t number = 0;
-    QString device;
-    bool byNumber = true;
-    if (parser.isSet(portOption)) {
-        const QString portValue = parser.value(portOption);
-        static const QRegularExpression numbered(QStringLiteral("^(?:COM)?([0-9]+)$"), QRegularExpression::CaseInsensitiveOption);
-        if (portValue.isEmpty())
-            return usageError(QStringLiteral("--port wants N, COMn or a device path."));
-        if (const QRegularExpressionMatch m = numbered.match(portValue); m.hasMatch()) {
-            const uint n = m.captured(1).toUInt(&ok);
-            if (!ok || n > 255)
-                return usageError(QStringLiteral("no port %1: the number is 1 to 255 (COM1 to COM32 in the window).").arg(portValue));
-            number = uint8_t(n);
-        } else {
-            byNumber = false;
-            device = portValue;
-        }
-    } else if (const IoError e = readConfigFile(configPath, number)) {
-        complain(QStringLiteral("cannot read the port from %1: %2.\nName the port with --port, or write the file: printf '1\\r\\n' > %1")
-                     .arg(configPath, fileProblemText(configPath, e)));
+    if (const QString error = takeDevices(parser, options, settings); !error.isEmpty())
+        return usageError(error);
+    if (!outputWritable(settings))
         return 2;
-    }
+
+    PortChoice port;
+    if (const std::optional<int> status = choosePort(parser, options, configPath, port))
+        return *status;
+    const uint8_t number = port.number;
+    QString device = port.device;
+    const bool byNumber = port.byNumber;
 
     bool opened = false;
     if (byNumber) {

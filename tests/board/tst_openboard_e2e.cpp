@@ -5,7 +5,7 @@
 
 #include "analysis/decoder.h"
 #include "analysis/openboard.h"
-#include "app/capturemenu.h"
+#include "app/showncapture.h"
 #include "app/firmwarewindow.h"
 #include "simboard.h"
 #include "toolrig.h"
@@ -142,7 +142,7 @@ private Q_SLOTS:
         QVERIFY2(rig.text("Label1").contains(QStringLiteral("Nieobsługiwana")), qPrintable(rig.text("Label1")));
 
         // "Firmware płytki" marks the open firmware's line instead.
-        CaptureMenu *menu = rig.form->findChild<CaptureMenu *>();
+        ShownCapture *menu = rig.form->findChild<ShownCapture *>();
         menu->showFirmware();
         TFormFirmware *fw = menu->firmwareWindow();
         QVERIFY(fw && fw->isVisible());

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "app/ioerror.h"
+#include "core/ioerror.h"
 #include "unprivileged.h"
 
 #include <QByteArray>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "testfiles.h"
 
-#include "app/devicenames.h"
+#include "core/devicenames.h"
 
 #include <QFileInfo>
 

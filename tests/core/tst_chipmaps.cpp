@@ -6,7 +6,7 @@
 // the bytes are run through the map lens as the bus would carry them.
 
 #include "analysis/devices.h"
-#include "settings/mapfiles.h"
+#include "core/mapfiles.h"
 #include "buscaptures.h"
 
 #include <QTest>

@@ -7,7 +7,7 @@
 #include "analysis/commandmap.h"
 #include "analysis/devices.h"
 #include "analysis/formats.h"
-#include "settings/mapfiles.h"
+#include "core/mapfiles.h"
 #include "buscaptures.h"
 #include "scenario.h"
 

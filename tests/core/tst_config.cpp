@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "app/config.h"
+#include "core/config.h"
 #include "testfiles.h"
 #include "unprivileged.h"
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "analysis/formats.h"
-#include "settings/mapfiles.h"
+#include "core/mapfiles.h"
 #include "buscaptures.h"
 #include "testfiles.h"
 

@@ -8,11 +8,11 @@
 #include "analysis/events.h"
 #include "analysis/filter.h"
 #include "analysis/formats.h"
-#include "settings/devicebook.h"
-#include "settings/devicewatch.h"
-#include "settings/mapfiles.h"
+#include "core/devicebook.h"
+#include "core/devicewatch.h"
+#include "core/mapfiles.h"
 #include "buscaptures.h"
-#include "scenario.h"
+#include "sim/scenario.h"
 #include "testfiles.h"
 
 #include <QFile>

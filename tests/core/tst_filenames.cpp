@@ -3,12 +3,12 @@
 // tools through their arguments and comes back out where a name meets the
 // system, and a message shows the bytes it cannot print as \xNN.
 #include "analysis/capturehistory.h"
-#include "app/clitext.h"
-#include "app/filename.h"
-#include "app/historysave.h"
+#include "core/clitext.h"
+#include "core/filename.h"
+#include "core/historysave.h"
 #include "simboard.h"
 #include "testfiles.h"
-#include "tools/toolio.h"
+#include "core/stdstreams.h"
 
 #include <QProcess>
 #include <QTemporaryDir>

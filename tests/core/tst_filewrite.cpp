@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "app/config.h"
-#include "app/filewrite.h"
-#include "settings/conversationfile.h"
-#include "settings/conversationread.h"
+#include "core/config.h"
+#include "core/filewrite.h"
+#include "core/conversationfile.h"
+#include "core/conversationread.h"
 #include "testfiles.h"
 #include "unprivileged.h"
 

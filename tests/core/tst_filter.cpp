@@ -6,7 +6,7 @@
 #include "analysis/events.h"
 #include "analysis/filter.h"
 #include "analysis/formats.h"
-#include "app/historysave.h"
+#include "core/historysave.h"
 #include "buscaptures.h"
 #include "testfiles.h"
 

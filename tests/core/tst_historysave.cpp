@@ -4,9 +4,9 @@
 // without index.csv, never an index beside another history's captures; and
 // the next save clears what the killed one left.
 #include "analysis/capturehistory.h"
-#include "app/filename.h"
-#include "app/folderwrite.h"
-#include "app/historysave.h"
+#include "core/filename.h"
+#include "core/folderwrite.h"
+#include "core/historysave.h"
 
 #include <QCoreApplication>
 #include <QDir>

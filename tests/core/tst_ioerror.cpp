@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "app/apptitle.h"
-#include "app/ioerror.h"
+#include "core/apptitle.h"
+#include "core/ioerror.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

@@ -3,7 +3,7 @@
 // maps by kind, and every shipped map against its datasheet's own examples.
 
 #include "analysis/registermap.h"
-#include "settings/mapfiles.h"
+#include "core/mapfiles.h"
 #include "testfiles.h"
 
 #include <QDir>

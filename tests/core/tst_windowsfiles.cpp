@@ -3,12 +3,12 @@
 // folders and files with Polish letters, Config.ini beside the .exe. The
 // rules for device names are plain logic and are checked everywhere; what
 // needs Windows' own file system runs there only.
-#include "app/config.h"
-#include "app/devicenames.h"
-#include "app/filewrite.h"
-#include "app/folderwrite.h"
-#include "settings/conversationfile.h"
-#include "settings/conversationread.h"
+#include "core/config.h"
+#include "core/devicenames.h"
+#include "core/filewrite.h"
+#include "core/folderwrite.h"
+#include "core/conversationfile.h"
+#include "core/conversationread.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,7 +3,7 @@
 // parser over the whole file and the file reader that stops as soon as the
 // number text is known, must agree with each other and with the rules below,
 // and the outcome is always a port number or "Invalid numeric input".
-#include "app/config.h"
+#include "core/config.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: MIT
 // zelvanor-decode itself, fed any standard input in each of its formats: the
-// tool's own source is built into this target with its entry point renamed,
-// so its parsing, reading, padding and formatting are what runs. Its text
-// output must be the window's decode of the first 1026 bytes, missing
-// offsets read as 0, every other format the renderer's output for the same
+// tool's own work (zel::tool::runDecode) runs, its parsing, reading, padding
+// and formatting. Its text output must be the window's decode of the first
+// 1026 bytes, missing offsets read as 0, every other format the renderer's output for the same
 // bytes (JSON that parses, CSV rows of seven cells) with the device lenses'
 // meaning where the format carries it, and its exit status the checksum
 // verdict.
 #include "analysis/decoder.h"
 #include "analysis/formats.h"
 #include "analysis/listing.h"
+#include "tools/decodetool.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -26,8 +26,6 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-int zelvanorDecodeMain(int argc, char **argv);
 
 namespace {
 
@@ -125,7 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         argv.push_back(const_cast<char *>(option));
     argv.push_back(dash);
     argv.push_back(nullptr);
-    const int status = zelvanorDecodeMain(int(argv.size()) - 1, argv.data());
+    const int status = zel::tool::runDecode(int(argv.size()) - 1, argv.data());
     std::fflush(stdout);
 
     struct stat st{};

@@ -4,13 +4,13 @@
 // when it floods the line, when another program holds its port, and when
 // it resets on every open of its port as an Uno or Nano does.
 #include "analysis/decoder.h"
-#include "app/capturemenu.h"
+#include "app/showncapture.h"
 #include "app/reports.h"
 #include "app/unit1.h"
 #include "fakeport.h"
 #include "testfiles.h"
 #include "link/serialport.h"
-#include "settings/unit2.h"
+#include "app/unit2.h"
 #include "testfiles.h"
 #include "toolrig.h"
 #include "unprivileged.h"
@@ -152,7 +152,7 @@ void tst_BoardFaults::unpluggedMidReply()
     const QString earlier = rig.dir.filePath(QStringLiteral("earlier.bin"));
     const QByteArray earlierBytes = exampleDump().left(20);
     zel::test::writeFile(earlier, earlierBytes);
-    QVERIFY(rig.form->findChild<zel::CaptureMenu *>()->reopen(earlier));
+    QVERIFY(rig.form->findChild<zel::ShownCapture *>()->reopen(earlier));
     const QStringList shown = rig.events();
     const QString verdict = rig.text("Label2");
     QSignalSpy ended(&rig.acq(), &Acquisition::captureEnded);

@@ -6,11 +6,11 @@
 #include "../core/buscaptures.h"
 #include "analysis/formats.h"
 #include "analysis/listing.h"
-#include "app/capturemenu.h"
+#include "app/showncapture.h"
 #include "app/deviceswindow.h"
 #include "app/transactionswindow.h"
 #include "app/unit1.h"
-#include "settings/devicewatch.h"
+#include "core/devicewatch.h"
 #include "testfiles.h"
 #include "toolrig.h"
 #include "unprivileged.h"
@@ -165,7 +165,7 @@ void verifyReport(const ModalDriver &driver, const QString &text)
 
 QTableWidget *transactionsTable(const ToolRig &rig)
 {
-    TFormTransakcje *window = rig.form->findChild<zel::CaptureMenu *>()->transactionsWindow();
+    TFormTransakcje *window = rig.form->findChild<zel::ShownCapture *>()->transactionsWindow();
     return window ? window->findChild<QTableWidget *>(QStringLiteral("Tabela")) : nullptr;
 }
 
@@ -356,7 +356,7 @@ pc 150
     QVERIFY(rig.waitForEnd());
 
     QVERIFY(choose(rig, QStringLiteral("Transakcje…")));
-    QWidget *window = rig.form->findChild<zel::CaptureMenu *>()->transactionsWindow();
+    QWidget *window = rig.form->findChild<zel::ShownCapture *>()->transactionsWindow();
     QVERIFY(window);
     QVERIFY(window->isVisible());
     QVERIFY(window->isWindow());
@@ -419,7 +419,7 @@ pc 150
     // Asked for again, the same window comes to the front.
     window->hide();
     QVERIFY(choose(rig, QStringLiteral("Transakcje…")));
-    QCOMPARE(rig.form->findChild<zel::CaptureMenu *>()->transactionsWindow(), window);
+    QCOMPARE(rig.form->findChild<zel::ShownCapture *>()->transactionsWindow(), window);
     QVERIFY(window->isVisible());
     QVERIFY(rig.driver.boxes.isEmpty());
 
@@ -564,7 +564,7 @@ void tst_CaptureData::devicesWindow()
     QVERIFY(rig.waitForEnd());
 
     QVERIFY(choose(rig, QStringLiteral("Urządzenia…")));
-    TFormUrzadzenia *window = rig.form->findChild<zel::CaptureMenu *>()->devicesWindow();
+    TFormUrzadzenia *window = rig.form->findChild<zel::ShownCapture *>()->devicesWindow();
     QVERIFY(window);
     QVERIFY(window->isVisible());
     QCOMPARE(window->windowTitle(), QStringLiteral("Urządzenia"));

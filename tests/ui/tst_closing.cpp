@@ -2,7 +2,7 @@
 // Closing the main window, as its close box does: the port is free for
 // another program at once, and the program's event loop ends with status 0
 // (which main() returns), also while the settings window is open.
-#include "settings/unit2.h"
+#include "app/unit2.h"
 #include "toolrig.h"
 
 #include "testfiles.h"

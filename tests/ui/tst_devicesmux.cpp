@@ -6,7 +6,7 @@
 #include "../core/buscaptures.h"
 #include "app/deviceswindow.h"
 #include "app/windowtexts.h"
-#include "settings/devicewatch.h"
+#include "core/devicewatch.h"
 #include "testfiles.h"
 
 #include <QDir>

@@ -5,7 +5,7 @@
 // disk. Each failure shows its message and leaves every existing file as it was.
 #include "app/unit1.h"
 #include "fakeport.h"
-#include "settings/unit2.h"
+#include "app/unit2.h"
 #include "testfiles.h"
 #include "toolrig.h"
 #include "unprivileged.h"

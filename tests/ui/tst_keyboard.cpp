@@ -7,7 +7,7 @@
 #include "desk.h"
 #include "fakeport.h"
 #include "modaldriver.h"
-#include "settings/unit2.h"
+#include "app/unit2.h"
 #include "testfiles.h"
 
 #include <QApplication>

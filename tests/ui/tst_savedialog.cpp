@@ -3,11 +3,11 @@
 // start-up; it offers the name chosen last; and a typed name is saved to
 // exactly the path typed, quotes included. The open dialog behind Ctrl+O
 // leaves nothing behind that would take the next click.
-#include "app/capturemenu.h"
+#include "app/showncapture.h"
 #include "app/unit1.h"
 #include "fakeport.h"
 #include "modaldriver.h"
-#include "settings/unit2.h"
+#include "app/unit2.h"
 #include "testfiles.h"
 
 #include "app/filedialogs.h"
@@ -196,7 +196,7 @@ void tst_SaveDialog::firstClickAfterOpeningActs()
         }
     });
     poll.start();
-    desk.form->findChild<zel::CaptureMenu *>()->openConversation();
+    desk.form->findChild<zel::ShownCapture *>()->openConversation();
     poll.stop();
     QCOMPARE(desk.form->Acquisition.CaptureCount, 4u);
 

@@ -4,7 +4,7 @@
 #include "app/unit1.h"
 #include "fakeport.h"
 #include "modaldriver.h"
-#include "settings/unit2.h"
+#include "app/unit2.h"
 #include "testfiles.h"
 #include "unprivileged.h"
 

@@ -3,7 +3,7 @@
 // "Powtarzaj" and Ctrl+R, stopping on a condition, the history of captures
 // with its choice and its save, the filter row of "Transakcje", and a
 // repeat that loses its port.
-#include "app/capturemenu.h"
+#include "app/showncapture.h"
 #include "app/capturewatch.h"
 #include "app/historymodel.h"
 #include "app/transactionswindow.h"
@@ -35,9 +35,9 @@ using zel::test::fileContent;
 
 namespace {
 
-zel::CaptureMenu *menuOf(const ToolRig &rig)
+zel::ShownCapture *menuOf(const ToolRig &rig)
 {
-    return rig.form->findChild<zel::CaptureMenu *>();
+    return rig.form->findChild<zel::ShownCapture *>();
 }
 
 TFormTransakcje *openTransactions(const ToolRig &rig)

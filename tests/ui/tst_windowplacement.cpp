@@ -4,7 +4,7 @@
 // the least of it, always wholly on the screen's free area, and they keep
 // their place when shown again. The offscreen
 // screen here is 1366 by 768, a common laptop's, with a second one beside it.
-#include "app/capturemenu.h"
+#include "app/showncapture.h"
 #include "app/deviceswindow.h"
 #include "app/placement.h"
 #include "app/transactionswindow.h"
@@ -36,7 +36,7 @@ constexpr QSize Screen(1366, 768);
 constexpr QSize PanelScreen(1366, 740);
 
 struct PlacementDesk : Desk {
-    zel::CaptureMenu *menu() const { return form->findChild<zel::CaptureMenu *>(); }
+    zel::ShownCapture *menu() const { return form->findChild<zel::ShownCapture *>(); }
 };
 
 qint64 covered(const QRect &a, const QRect &b)

@@ -1,0 +1,17 @@
+// SPDX-License-Identifier: MIT
+#include "core/apptitle.h"
+
+namespace zel {
+
+QString applicationTitle(const QString &executablePath)
+{
+    QString name = executablePath.mid(executablePath.lastIndexOf(QLatin1Char('/')) + 1);
+    const qsizetype dot = name.indexOf(QLatin1Char('.'));
+    if (dot >= 0)
+        name.truncate(dot);
+    if (name.size() > 1)
+        name = name.left(1) + name.mid(1).toLower();
+    return name;
+}
+
+} // namespace zel

@@ -1,0 +1,134 @@
+// SPDX-License-Identifier: MIT
+#include "core/stdstreams.h"
+
+#include "core/filename.h"
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zel {
+
+namespace {
+
+// errno of the failure, or 0.
+int writeAll(int fd, QByteArrayView bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n < 0 ? errno : EIO;
+        done += n;
+    }
+    return 0;
+}
+
+} // namespace
+
+void prepareStandardStreams()
+{
+    // A reader that went away must end the run through the write's error,
+    // with the port released, not kill the program holding it.
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+int writeStandardOutput(QByteArrayView bytes)
+{
+    return writeAll(STDOUT_FILENO, bytes);
+}
+
+void writeStandardError(const QString &text)
+{
+    writeAll(STDERR_FILENO, text.toLocal8Bit());
+}
+
+bool standardErrorIsTerminal()
+{
+    return ::isatty(STDERR_FILENO) == 1;
+}
+
+QString notAFileText(const QString &path)
+{
+    struct stat st;
+    if (::stat(fileNameToBytes(path).constData(), &st) != 0)
+        return QStringLiteral("it is no regular file");
+    if (S_ISDIR(st.st_mode))
+        return QStringLiteral("it is a folder");
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+        return QStringLiteral("it is a device (a terminal, a serial port or another device), not a file");
+    if (S_ISFIFO(st.st_mode))
+        return QStringLiteral("it is a named pipe, not a file");
+    if (S_ISSOCK(st.st_mode))
+        return QStringLiteral("it is a socket, not a file");
+    return QStringLiteral("it is no regular file");
+}
+
+} // namespace zel
+
+// The command-line tools' arguments and plain input files.
+namespace zel::tool {
+
+namespace {
+
+int readAll(int fd, std::span<uint8_t> buffer)
+{
+    size_t have = 0;
+    while (have < buffer.size()) {
+        const ssize_t n = ::read(fd, buffer.data() + have, buffer.size() - have);
+        if (n == 0)
+            break;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        have += size_t(n);
+    }
+    return 0;
+}
+
+qint64 regularSize(int fd)
+{
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return -1;
+    return st.st_size;
+}
+
+} // namespace
+
+QStringList commandLineArguments(int argc, char *argv[])
+{
+    QStringList out;
+    for (int k = 0; k < argc; ++k)
+        out << fileNameFromBytes(QByteArrayView(argv[k]));
+    return out;
+}
+
+void useBinaryStandardStreams()
+{
+    // The streams carry bytes as they are here already.
+}
+
+int readInput(const QString &path, std::span<uint8_t> buffer, qint64 &size)
+{
+    size = -1;
+    if (path == QLatin1String("-")) {
+        size = regularSize(STDIN_FILENO);
+        return readAll(STDIN_FILENO, buffer);
+    }
+    const int fd = ::open(fileNameToBytes(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    size = regularSize(fd);
+    const int err = readAll(fd, buffer);
+    ::close(fd);
+    return err;
+}
+
+} // namespace zel::tool

@@ -1,0 +1,30 @@
+# SPDX-License-Identifier: MIT
+# The guide's "Layout" is the map of the tree: every top-level folder of the
+# checkout is in its table, and every folder the table names exists.
+cmake_minimum_required(VERSION 3.25)
+include("${CMAKE_CURRENT_LIST_DIR}/layout-table.cmake")
+zelvanor_read_layout("${SOURCE_DIR}/doc/guide.md")
+if(NOT layout_folders)
+  message(FATAL_ERROR "doc/guide.md has no table under \"## Layout\"")
+endif()
+set(faults)
+foreach(folder IN LISTS layout_folders)
+  if(NOT IS_DIRECTORY "${SOURCE_DIR}/${folder}")
+    list(APPEND faults "the guide lists ${folder}/, which the tree does not have")
+  endif()
+endforeach()
+file(GLOB entries LIST_DIRECTORIES true RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/*")
+foreach(entry IN LISTS entries)
+  # Hidden folders and build folders (a CMakeCache.txt) are not the source's.
+  if(NOT IS_DIRECTORY "${SOURCE_DIR}/${entry}" OR entry MATCHES "^\\."
+     OR EXISTS "${SOURCE_DIR}/${entry}/CMakeCache.txt")
+    continue()
+  endif()
+  if(NOT entry IN_LIST layout_folders)
+    list(APPEND faults "${entry}/ is not in the guide's Layout: add a row saying what it holds and what it includes from")
+  endif()
+endforeach()
+if(faults)
+  list(JOIN faults "\n" faults)
+  message(FATAL_ERROR "doc/guide.md, \"## Layout\", and the tree differ:\n${faults}")
+endif()
