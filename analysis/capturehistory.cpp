@@ -42,11 +42,6 @@ QString clockTime(qint64 timeMs)
     return QDateTime::fromMSecsSinceEpoch(timeMs).toString(QStringLiteral("HH:mm:ss.zzz"));
 }
 
-qint64 utcNowMs()
-{
-    return QDateTime::currentMSecsSinceEpoch();
-}
-
 const CaptureRecord &CaptureHistory::add(CaptureRecord record)
 {
     while (m_records.size() >= m_capacity) {

@@ -39,8 +39,6 @@ CaptureRecord makeCaptureRecord(qint64 number, qint64 timeMs, std::span<const ui
 QString isoTime(qint64 timeMs);
 // "10:07:31.483" in local time, for a list a person reads.
 QString clockTime(qint64 timeMs);
-// The host's clock now, UTC milliseconds.
-qint64 utcNowMs();
 
 // The captures of a session, oldest first, the oldest dropped beyond the
 // capacity; dropped() tells how many went.
