@@ -3,7 +3,7 @@
 # Draws doc/board-wiring.png: an Uno and a Nano, each with the three wires
 # of the open board (A4/SDA, A5/SCL, GND) to the bus under test. The picture
 # is an SVG written here and made a PNG by rsvg-convert.
-# Usage: doc/board-wiring.sh [OUTPUT.png]
+# Usage: scripts/board-wiring.sh [OUTPUT.png]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:-$root/doc/board-wiring.png}
