@@ -717,35 +717,4 @@ DecodedReply decodeReply(const CommandMap &map, const ChipReply &reply, std::spa
     return out;
 }
 
-bool CommandMapSet::insert(CommandMap map)
-{
-    if (find(map.kind))
-        return false;
-    m_maps.push_back(std::move(map));
-    return true;
-}
-
-void CommandMapSet::replace(CommandMap map)
-{
-    for (CommandMap &m : m_maps)
-        if (m.kind.compare(map.kind, Qt::CaseInsensitive) == 0) {
-            m = std::move(map);
-            return;
-        }
-    m_maps.push_back(std::move(map));
-}
-
-void CommandMapSet::remove(QStringView kind)
-{
-    std::erase_if(m_maps, [&](const CommandMap &m) { return kind.compare(m.kind, Qt::CaseInsensitive) == 0; });
-}
-
-const CommandMap *CommandMapSet::find(QStringView kind) const
-{
-    for (const CommandMap &m : m_maps)
-        if (kind.compare(m.kind, Qt::CaseInsensitive) == 0)
-            return &m;
-    return nullptr;
-}
-
 } // namespace zel

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "analysis/mapsbykind.h"
+
 #include <QString>
 #include <QStringView>
 
@@ -183,17 +185,6 @@ struct DecodedReply {
 DecodedReply decodeReply(const CommandMap &map, const ChipReply &reply, std::span<const uint8_t> bytes);
 
 // The command-based chips of one load, found by kind whatever its case.
-class CommandMapSet {
-public:
-    bool insert(CommandMap map);
-    void replace(CommandMap map);
-    void remove(QStringView kind);
-    const CommandMap *find(QStringView kind) const;
-    const std::vector<CommandMap> &maps() const { return m_maps; }
-    bool operator==(const CommandMapSet &) const = default;
-
-private:
-    std::vector<CommandMap> m_maps;
-};
+using CommandMapSet = MapsByKind<CommandMap>;
 
 } // namespace zel

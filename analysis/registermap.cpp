@@ -1254,30 +1254,4 @@ RegisterMeaning registerMeaning(const RegisterMap &map, const MapRegister &reg, 
     return m;
 }
 
-bool RegisterMapSet::insert(RegisterMap map)
-{
-    if (find(map.kind))
-        return false;
-    m_maps.push_back(std::move(map));
-    return true;
-}
-
-void RegisterMapSet::replace(RegisterMap map)
-{
-    for (RegisterMap &m : m_maps)
-        if (m.kind.compare(map.kind, Qt::CaseInsensitive) == 0) {
-            m = std::move(map);
-            return;
-        }
-    m_maps.push_back(std::move(map));
-}
-
-const RegisterMap *RegisterMapSet::find(QStringView kind) const
-{
-    for (const RegisterMap &m : m_maps)
-        if (kind.compare(m.kind, Qt::CaseInsensitive) == 0)
-            return &m;
-    return nullptr;
-}
-
 } // namespace zel

@@ -273,15 +273,8 @@ QString referenceName(const RegisterMap &map, const MapReference &ref);
 std::optional<double> referenceValue(const RegisterMap &map, const MapReference &ref, const MapContext &context, bool *assumed);
 
 // The maps of one load, found by kind name whatever its case.
-class RegisterMapSet {
+class RegisterMapSet : public MapsByKind<RegisterMap> {
 public:
-    // Adds the map unless one of its kind is already there (then false).
-    bool insert(RegisterMap map);
-    // Adds the map, replacing one of the same kind.
-    void replace(RegisterMap map);
-    const RegisterMap *find(QStringView kind) const;
-    const std::vector<RegisterMap> &maps() const { return m_maps; }
-    bool isEmpty() const { return m_maps.empty(); }
     // The chips without a register pointer of the same load (*.cmd files).
     CommandMapSet &commands() { return m_commands; }
     const CommandMapSet &commands() const { return m_commands; }
@@ -289,7 +282,6 @@ public:
     bool operator==(const RegisterMapSet &) const = default;
 
 private:
-    std::vector<RegisterMap> m_maps;
     CommandMapSet m_commands;
 };
 
