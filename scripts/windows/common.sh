@@ -68,3 +68,35 @@ map_no_ports() {
   WINEDEBUG=-all wineserver -w
   rm -f -- "$reg"
 }
+
+# Starts the Linux simulated board ($linux/zelvanor-sim, the caller's
+# Linux build) with its link at $1 and the options that follow; prints its
+# pseudo-terminal once it is ready. Called in $(...), a subshell, so the
+# process is remembered in $work/boards for the caller's clean-up.
+start_board() {
+  local link=$1 log
+  shift
+  log=$work/sim-$RANDOM.log
+  "$linux/zelvanor-sim" --link "$link" "$@" >"$log" 2>&1 &
+  echo $! >>"$work/boards"
+  for _ in $(seq 100); do
+    if grep -q '^ready ' "$log"; then
+      sed -n 's/^ready //p' "$log" | head -n1
+      return 0
+    fi
+    sleep 0.1
+  done
+  echo "$(basename "$0"): the simulated board did not come up:" >&2
+  cat "$log" >&2
+  return 1
+}
+
+# Maps COM3 of the Wine prefix WINEPREFIX to the pseudo-terminal $2, through
+# `wine` ($1, as map_no_ports takes it). Wine reads its ports when it starts,
+# so the change is made with wineserver stopped and saved by letting it end.
+map_com3() {
+  WINEDEBUG=-all wineserver -k 2>/dev/null || true
+  WINEDEBUG=-all wineserver -w 2>/dev/null || true
+  "$1" reg add 'HKLM\Software\Wine\Ports' /v COM3 /t REG_SZ /d "$2" /f >/dev/null 2>&1
+  WINEDEBUG=-all wineserver -w
+}

@@ -37,37 +37,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Starts the Linux simulated board with its link at $1 and the options that
-# follow; prints its pseudo-terminal once it is ready.
-start_board() {
-  local link=$1 log
-  shift
-  log=$work/sim-$RANDOM.log
-  "$linux/zelvanor-sim" --link "$link" "$@" >"$log" 2>&1 &
-  # Called in $(...), a subshell: the process is remembered in a file.
-  echo $! >>"$work/boards"
-  for _ in $(seq 100); do
-    if grep -q '^ready ' "$log"; then
-      sed -n 's/^ready //p' "$log" | head -n1
-      return 0
-    fi
-    sleep 0.1
-  done
-  echo "e2e.sh: the simulated board did not come up:" >&2
-  cat "$log" >&2
-  return 1
-}
-
-# Maps Wine's COM3 to a pseudo-terminal. Wine reads its ports when it
-# starts, so the change is made with wineserver stopped and saved by letting
-# it end.
-map_com3() {
-  WINEDEBUG=-all wineserver -k 2>/dev/null || true
-  WINEDEBUG=-all wineserver -w 2>/dev/null || true
-  "$run" reg add 'HKLM\Software\Wine\Ports' /v COM3 /t REG_SZ /d "$1" /f >/dev/null
-  WINEDEBUG=-all wineserver -w
-}
-
 failed=0
 step() { echo "== $*"; }
 
@@ -82,7 +51,7 @@ step "Windows window under Wine, eeprom scenario on COM3"
 mkdir -p "$work/win"
 printf '3\r\n' >"$work/win/Config.ini"
 terminal=$(start_board "$work/win-ports/COM3" --scenario eeprom)
-map_com3 "$terminal"
+map_com3 "$run" "$terminal"
 ZELVANOR_TOOL_DIR=$(winepath -w "$work/win" 2>/dev/null) ZELVANOR_SAVE_AS=$(winepath -w "$work/win.bin" 2>/dev/null) \
   QT_QPA_PLATFORM=offscreen "$run" "$win/tests/tst_externalboard.exe" || failed=1
 
@@ -98,7 +67,7 @@ fi
 
 step "zelvanor-capture.exe --port COM3 --repeat 5 --until nack, a Nack in every fifth reply"
 terminal=$(start_board "$work/nack-ports/COM3" --nack-every 5)
-map_com3 "$terminal"
+map_com3 "$run" "$terminal"
 mkdir -p "$work/run"
 status=0
 (cd "$work/run" && "$run" "$win/zelvanor-capture.exe" --port COM3 --repeat 5 --until nack \

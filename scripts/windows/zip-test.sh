@@ -152,34 +152,10 @@ for exe in zelvanor-capture zelvanor-decode zelvanor-sim; do
   [[ $out == "$exe "* ]] || fail "$exe.exe --version says: $out"
 done
 
-start_board() {
-  local link=$1 log
-  shift
-  log=$work/sim-$RANDOM.log
-  "$linux/zelvanor-sim" --link "$link" "$@" >"$log" 2>&1 &
-  # Called in $(...), a subshell: the process is remembered in a file.
-  echo $! >>"$work/boards"
-  for _ in $(seq 100); do
-    if grep -q '^ready ' "$log"; then
-      sed -n 's/^ready //p' "$log" | head -n1
-      return 0
-    fi
-    sleep 0.1
-  done
-  cat "$log" >&2
-  return 1
-}
-map_com3() {
-  WINEDEBUG=-all wineserver -k 2>/dev/null || true
-  WINEDEBUG=-all wineserver -w 2>/dev/null || true
-  wine reg add 'HKLM\Software\Wine\Ports' /v COM3 /t REG_SZ /d "$1" /f >/dev/null 2>&1
-  WINEDEBUG=-all wineserver -w
-}
-
 step "A capture on COM3: the Linux tool, then zelvanor-capture.exe from the zip"
 terminal=$(start_board "$work/board" --scenario eeprom)
 "$linux/zelvanor-capture" --port "$terminal" --output "$work/linux.bin" >/dev/null
-map_com3 "$terminal"
+map_com3 wine "$terminal"
 wide='zrzut ęŁ Ж.bin'
 status=0
 run zelvanor-capture.exe --port COM3 --output "$wide" >"$work/capture.out" 2>"$work/capture.err" || status=$?
